@@ -1,0 +1,48 @@
+# The DOS build: VLHKOMER.COM and the DOS test programs, as 386 real-mode code
+# in the tiny model. Run from the top of the tree: make -f dos.mk
+CXX := g++
+LD := ld
+OBJCOPY := objcopy
+OUT := build/dos
+
+DOS_CXXFLAGS := -m16 -march=i386 -std=gnu++20 -Os \
+  -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+  -fno-asynchronous-unwind-tables -fno-pic -fno-pie -fno-stack-protector \
+  -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns \
+  -mpreferred-stack-boundary=2 -nostdlib \
+  -Wall -Wextra -Werror -Wshadow -Wconversion -Wno-sign-conversion \
+  -DPLATFORM_DOS -I.
+DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib --no-warn-rwx-segments
+
+# Every module of the program; the entry (app/main.cpp) only in VLHKOMER.COM,
+# as each test program brings its own.
+MODULES := $(wildcard text/*.cpp sensor/*.cpp timing/*.cpp console/*.cpp app/*.cpp \
+  platform/*.cpp platform/dos/*.cpp)
+LIBRARY := $(filter-out app/main.cpp,$(MODULES))
+TEST_PROGRAMS := $(filter-out tests/target/host_main.cpp,$(wildcard tests/target/*.cpp))
+
+obj = $(patsubst %.cpp,$(OUT)/obj/%.o,$(1))
+
+all: $(OUT)/VLHKOMER.COM $(patsubst tests/target/%.cpp,$(OUT)/tests/%.com,$(TEST_PROGRAMS))
+
+$(OUT)/obj/%.o: %.cpp
+	@mkdir -p $(dir $@)
+	$(CXX) $(DOS_CXXFLAGS) -MMD -MP -c $< -o $@
+
+$(OUT)/VLHKOMER.elf: $(call obj,$(MODULES)) platform/dos/com.ld
+	$(LD) $(DOS_LDFLAGS) -Map=$(OUT)/VLHKOMER.map -o $@ $(call obj,$(MODULES))
+
+$(OUT)/tests/%.elf: $(OUT)/obj/tests/target/%.o $(call obj,$(LIBRARY)) platform/dos/com.ld
+	@mkdir -p $(dir $@)
+	$(LD) $(DOS_LDFLAGS) -o $@ $< $(call obj,$(LIBRARY))
+
+%.COM: %.elf
+	$(OBJCOPY) -O binary $< $@
+
+%.com: %.elf
+	$(OBJCOPY) -O binary $< $@
+
+.PRECIOUS: %.elf $(OUT)/obj/%.o
+.PHONY: all
+
+-include $(shell find $(OUT)/obj -name '*.d' 2>/dev/null)

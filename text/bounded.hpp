@@ -1,0 +1,134 @@
+// BoundedText<N>: a text of at most N characters (1 <= N <= 255), held as a
+// length byte followed by N character bytes, with no terminator and no heap.
+//
+// Every store keeps the first N characters of the value, whatever its length:
+// construction, assignment and concatenation all cut at the destination's
+// bound. Texts are small fixed records and are passed by value. Results of
+// concatenation are BoundedText<255>, the longest text the program keeps.
+//
+// Not handled: characters are plain bytes (no code pages, no case folding
+// here; see text/helpers.hpp for UpperText); there is no terminator, so a
+// text is never handed to C string functions.
+#pragma once
+
+#include <stdint.h>
+
+// The non-template core: one copy of each loop for every bound, so that the
+// 16-bit build does not carry a copy per instantiation.
+void TextStore(uint8_t& length, char* chars, uint8_t bound,
+               const char* source, uint16_t count);
+void TextAppend(uint8_t& length, char* chars, uint8_t bound,
+                const char* source, uint16_t count);
+bool TextSame(const char* a, uint8_t aLength, const char* b, uint8_t bLength);
+uint16_t CStringLength(const char* text);
+
+template <unsigned N>
+struct BoundedText {
+    static_assert(N >= 1 && N <= 255, "a BoundedText holds 1 to 255 characters");
+
+    uint8_t Length = 0;
+    char Chars[N];
+
+    constexpr BoundedText() = default;
+
+    // From a C string (a literal, usually): its first N characters.
+    // Constant initialisation of module state needs every byte defined; at run
+    // time the unused tail is left alone, as it is never read.
+    constexpr BoundedText(const char* text) : Length(0) {
+        if (__builtin_is_constant_evaluated()) {
+            for (unsigned i = 0; i < N; ++i) Chars[i] = 0;
+        }
+        while (Length < N && text[Length] != 0) {
+            Chars[Length] = text[Length];
+            ++Length;
+        }
+    }
+
+    // From characters and a count: the first N of them.
+    BoundedText(const char* chars, uint16_t count) {
+        TextStore(Length, Chars, N, chars, count);
+    }
+
+    // From a text of another bound: its first N characters.
+    template <unsigned M>
+    BoundedText(const BoundedText<M>& other) {
+        TextStore(Length, Chars, N, other.Chars, other.Length);
+    }
+
+    template <unsigned M>
+    BoundedText& operator=(const BoundedText<M>& other) {
+        TextStore(Length, Chars, N, other.Chars, other.Length);
+        return *this;
+    }
+
+    BoundedText& operator=(const char* text) {
+        TextStore(Length, Chars, N, text, CStringLength(text));
+        return *this;
+    }
+
+    template <unsigned M>
+    BoundedText& operator+=(const BoundedText<M>& other) {
+        TextAppend(Length, Chars, N, other.Chars, other.Length);
+        return *this;
+    }
+
+    BoundedText& operator+=(const char* text) {
+        TextAppend(Length, Chars, N, text, CStringLength(text));
+        return *this;
+    }
+
+    BoundedText& operator+=(char ch) {
+        TextAppend(Length, Chars, N, &ch, 1);
+        return *this;
+    }
+
+    // Character at a 1-based position, as the texts' positions are counted;
+    // 0 for a position outside the text.
+    char At(uint16_t position) const {
+        return position >= 1 && position <= Length ? Chars[position - 1] : 0;
+    }
+};
+
+using Text255 = BoundedText<255>;
+
+template <unsigned A, unsigned B>
+Text255 operator+(const BoundedText<A>& a, const BoundedText<B>& b) {
+    Text255 result(a);
+    result += b;
+    return result;
+}
+
+template <unsigned A>
+Text255 operator+(const BoundedText<A>& a, const char* b) {
+    Text255 result(a);
+    result += b;
+    return result;
+}
+
+template <unsigned B>
+Text255 operator+(const char* a, const BoundedText<B>& b) {
+    Text255 result(a);
+    result += b;
+    return result;
+}
+
+template <unsigned A, unsigned B>
+bool operator==(const BoundedText<A>& a, const BoundedText<B>& b) {
+    return TextSame(a.Chars, a.Length, b.Chars, b.Length);
+}
+
+template <unsigned A>
+bool operator==(const BoundedText<A>& a, const char* b) {
+    uint16_t length = CStringLength(b);
+    return length <= 255 && TextSame(a.Chars, a.Length, b, uint8_t(length));
+}
+
+template <unsigned A, unsigned B>
+bool operator!=(const BoundedText<A>& a, const BoundedText<B>& b) {
+    return !(a == b);
+}
+
+template <unsigned A>
+bool operator!=(const BoundedText<A>& a, const char* b) {
+    return !(a == b);
+}
