@@ -17,6 +17,11 @@ for name in "$@"; do
   n=$(dosname "$name")
   cp "$dos/tests/$name.com" "$work/c/$n.COM"
   autoexec+="$n.COM > $n.OUT"$'\n'
+  # COMMAND.COM tests the exit code only as "at least k": pin it down.
+  for k in $(seq 0 254); do
+    autoexec+="IF ERRORLEVEL $k IF NOT ERRORLEVEL $((k + 1)) ECHO exit code $k>> $n.OUT"$'\n'
+  done
+  autoexec+="IF ERRORLEVEL 255 ECHO exit code 255>> $n.OUT"$'\n'
 done
 
 cat > "$work/dosbox.conf" <<CONF
