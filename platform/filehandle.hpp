@@ -1,5 +1,5 @@
 // Handle-level file services under the text files: DOS INT 21h functions
-// 3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h and 5Bh. Each gives 0 or the DOS error code.
+// 3Ch, 3Dh, 3Eh, 40h, 42h and 5Bh. Each gives 0 or the DOS error code.
 #pragma once
 
 #include <stdint.h>

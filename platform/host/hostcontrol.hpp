@@ -104,6 +104,7 @@ void PushKey(uint16_t keyCode);  // below 256 a character, else 0 and keyCode - 
 void ScheduleKey(uint64_t atMicroseconds, uint16_t keyCode);
 size_t KeysWaiting();
 void PushCtrlBreak();  // acted on at the next DOS service that checks for a break
+void ScheduleCtrlBreak(uint64_t atMicroseconds);  // a Ctrl-Break pressed at that moment
 
 // Standard streams.
 void PushInputLine(const std::string& line);

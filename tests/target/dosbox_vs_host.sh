@@ -7,7 +7,7 @@
 set -uo pipefail
 dos=$1; host=$2; shift 2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c"
 
 dosname() { printf '%s' "$1" | cut -c1-8 | tr a-z A-Z; }
@@ -43,8 +43,11 @@ serial1=dummy
 [autoexec]
 mount c "$work/c"
 c:
-${autoexec}exit
+RUNALL.BAT
 CONF
+# The autoexec section holds little; the runs go into a batch file, which
+# ends DOSBox when it is done.
+printf '%s' "${autoexec}exit"$'\n' | sed 's/$/\r/' > "$work/c/RUNALL.BAT"
 
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$work" \
   timeout 300 dosbox -conf "$work/dosbox.conf" > "$work/dosbox.log" 2>&1

@@ -1,0 +1,240 @@
+// The processor's interrupt flag, the interrupt controller's part in IRQ 0,
+// the vectors, and the table of host functions that stand for interrupt
+// handlers at far addresses.
+//
+// A host function is entered into the table by HostInterruptAddress, which
+// gives it an address in a segment of its own; the BIOS's and DOS's default
+// handlers have fixed addresses of their own. A vector or a CallAsInterrupt
+// that leads to any other address stops the run: there is no code there.
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/exitproc.hpp"
+#include "platform/host/hostcontrol.hpp"
+#include "platform/host/machine.hpp"
+#include "platform/interrupts.hpp"
+
+namespace {
+
+using namespace Host::Internal;
+using Handler = void (*)();
+
+constexpr uint8_t TimerVector = 0x08;
+constexpr uint8_t BreakVector = 0x23;
+constexpr uint16_t VectorCount = 256;
+
+constexpr uint16_t ControllerCommand = 0x20;
+constexpr uint16_t ControllerMask = 0x21;
+constexpr uint8_t NonSpecificEoi = 0x20;
+constexpr uint8_t SpecificEoiIrq0 = 0x60;
+constexpr uint8_t Irq0Bit = 0x01;
+
+constexpr uint32_t BiosTickCountAddress = BiosDataBase + 0x6C;
+
+// Host functions entered by HostInterruptAddress, each at offset
+// index * EntrySpacing of EntrySegment. The table lives as long as the
+// process, so an address stays the same across Reset.
+constexpr uint16_t EntrySegment = 0xC800;
+constexpr uint16_t EntrySpacing = 16;
+
+std::vector<Handler>& Entries() {
+    static std::vector<Handler> entries;
+    return entries;
+}
+
+// Where the PC's BIOS keeps its timer handler and a bare iret, and an
+// address in DOS for its default Ctrl-C handler.
+constexpr FarAddress BiosTickAddress{0xFEA5, 0xF000};
+constexpr FarAddress BiosIretAddress{0xFF53, 0xF000};
+constexpr FarAddress DosBreakAddress{0x0100, 0x0070};
+
+bool InterruptFlag = true;
+bool TickPending = false;   // the controller's request for IRQ 0
+bool TickInService = false; // delivered and not yet ended by an EOI
+bool Delivering = false;    // a handler for IRQ 0 is running
+uint8_t ControllerMaskBits = 0;
+uint32_t Deliveries = 0;
+
+void BiosTickHandler() {
+    uint32_t count = Host::BiosTicks() + 1;
+    Host::PokeWord(BiosTickCountAddress, uint16_t(count));
+    Host::PokeWord(BiosTickCountAddress + 2, uint16_t(count >> 16));
+    BiosPortWrite(ControllerCommand, NonSpecificEoi);
+}
+
+void BiosIretHandler() {}
+
+// DOS's own INT 23h ends the program as a Ctrl-C does.
+void DosBreakHandler() { Terminate(ExitCodeBreak); }
+
+Handler HandlerAt(FarAddress address) {
+    if (address == BiosTickAddress) return BiosTickHandler;
+    if (address == BiosIretAddress) return BiosIretHandler;
+    if (address == DosBreakAddress) return DosBreakHandler;
+    if (address.Segment != EntrySegment || address.Offset % EntrySpacing != 0) return nullptr;
+    size_t index = address.Offset / EntrySpacing;
+    return index < Entries().size() ? Entries()[index] : nullptr;
+}
+
+std::string Describe(FarAddress address) {
+    char text[16];
+    snprintf(text, sizeof text, "%04X:%04X", address.Segment, address.Offset);
+    return text;
+}
+
+Handler RequireHandler(FarAddress address) {
+    Handler handler = HandlerAt(address);
+    if (handler == nullptr) {
+        throw Host::HostStop{"no interrupt handler at " + Describe(address)};
+    }
+    return handler;
+}
+
+// The flag as an interrupt entry leaves it (clear) for the handler's run,
+// given back as its iret would, also when the run ends in an exception.
+class InterruptScope {
+public:
+    InterruptScope() : SavedFlag(InterruptFlag) { InterruptFlag = false; }
+    ~InterruptScope() { InterruptFlag = SavedFlag; }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    bool SavedFlag;
+};
+
+class DeliveryScope {
+public:
+    DeliveryScope() { Delivering = true; }
+    ~DeliveryScope() { Delivering = false; }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+private:
+    InterruptScope Flag;
+};
+
+// Delivers the waiting IRQ 0 when everything allows it. A handler that
+// enables interrupts again is not entered a second time before it returns;
+// a request raised meanwhile waits and is delivered on its return.
+void DeliverWaitingTick() {
+    while (TickPending && InterruptFlag && !TickInService && !Delivering &&
+           (ControllerMaskBits & Irq0Bit) == 0) {
+        Handler handler = RequireHandler(VectorAt(TimerVector));
+        TickPending = false;
+        TickInService = true;
+        ++Deliveries;
+        DeliveryScope scope;
+        handler();
+    }
+}
+
+}  // namespace
+
+namespace Host::Internal {
+
+FarAddress VectorAt(uint8_t vector) {
+    uint32_t at = uint32_t(vector) * 4;
+    return FarAddress{Host::PeekWord(at), Host::PeekWord(at + 2)};
+}
+
+void StoreVector(uint8_t vector, FarAddress handler) {
+    uint32_t at = uint32_t(vector) * 4;
+    Host::PokeWord(at, handler.Offset);
+    Host::PokeWord(at + 2, handler.Segment);
+}
+
+bool IsHandler(FarAddress address) { return HandlerAt(address) != nullptr; }
+
+void RaiseTimerInterrupt() {
+    // The controller holds one request per line: a tick that falls while
+    // the previous one waits is lost, as on the PC.
+    TickPending = true;
+    DeliverWaitingTick();
+}
+
+void ControllerPortWrite(uint16_t port, uint8_t value) {
+    if (port == ControllerCommand) {
+        // IRQ 0 has the highest priority, so a non-specific EOI ends it
+        // whenever it is in service.
+        if (value == NonSpecificEoi || value == SpecificEoiIrq0) TickInService = false;
+    } else if (port == ControllerMask) {
+        ControllerMaskBits = value;
+    }
+    DeliverWaitingTick();
+}
+
+uint8_t ControllerPortRead(uint16_t port) {
+    return port == ControllerMask ? ControllerMaskBits : 0;
+}
+
+void ResetInterrupts() {
+    InterruptFlag = true;
+    TickPending = false;
+    TickInService = false;
+    Delivering = false;
+    ControllerMaskBits = 0;
+    Deliveries = 0;
+    for (uint16_t vector = 0; vector < VectorCount; ++vector) {
+        StoreVector(uint8_t(vector), BiosIretAddress);
+    }
+    StoreVector(TimerVector, BiosTickAddress);
+    StoreVector(BreakVector, DosBreakAddress);
+}
+
+}  // namespace Host::Internal
+
+namespace Host {
+
+FarAddress DefaultTickHandler() { return BiosTickAddress; }
+
+uint32_t BiosTicks() {
+    return uint32_t(PeekWord(BiosTickCountAddress)) |
+           uint32_t(PeekWord(BiosTickCountAddress + 2)) << 16;
+}
+
+uint32_t TickInterrupts() { return Deliveries; }
+
+bool InterruptsEnabled() { return InterruptFlag; }
+
+}  // namespace Host
+
+FarAddress HostInterruptAddress(void (*handler)()) {
+    std::vector<Handler>& entries = Entries();
+    size_t index = 0;
+    while (index < entries.size() && entries[index] != handler) ++index;
+    if (index == entries.size()) {
+        if (index >= 0x10000 / EntrySpacing) throw Host::HostStop{"too many interrupt entries"};
+        entries.push_back(handler);
+    }
+    return FarAddress{uint16_t(index * EntrySpacing), EntrySegment};
+}
+
+FarAddress GetVector(uint8_t vector) {
+    DosService();
+    return VectorAt(vector);
+}
+
+void SetVector(uint8_t vector, FarAddress handler) {
+    DosService();
+    StoreVector(vector, handler);
+}
+
+void DisableInterrupts() { InterruptFlag = false; }
+
+void EnableInterrupts() {
+    InterruptFlag = true;
+    DeliverWaitingTick();
+}
+
+void CallAsInterrupt(const FarAddress& handler) {
+    Handler function = RequireHandler(handler);
+    {
+        InterruptScope scope;
+        function();
+    }
+    DeliverWaitingTick();
+}
