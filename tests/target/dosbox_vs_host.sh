@@ -5,7 +5,7 @@
 # that the 16-bit build computes what the host build computes.
 # Usage: tests/target/dosbox_vs_host.sh BUILD_DOS_DIR BUILD_HOST_DIR NAME...
 set -uo pipefail
-dos=$1; host=$2; shift 2
+dos=$(realpath "$1"); host=$(realpath "$2"); shift 2
 work=$(mktemp -d)
 [ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c"
@@ -56,10 +56,13 @@ if [ $status -ne 0 ]; then
   echo "FAIL: DOSBox ended with status $status"; tail -5 "$work/dosbox.log"
 fi
 
+# Files that the programs leave behind are compared too: the host builds run
+# one after the other in a folder of their own, as the DOS builds did on C:.
+mkdir -p "$work/h"
 passed=0; failed=0
 for name in "$@"; do
   n=$(dosname "$name")
-  "$host/${name}_host" > "$work/$n.HOST"
+  (cd "$work/h" && "$host/${name}_host") > "$work/$n.HOST"
   if [ -f "$work/c/$n.OUT" ] && cmp -s "$work/$n.HOST" "$work/c/$n.OUT"; then
     echo "ok: $name gives the same $(wc -l < "$work/$n.HOST") lines in DOSBox as on the host"
     passed=$((passed + 1))
@@ -73,5 +76,16 @@ for name in "$@"; do
     failed=$((failed + 1))
   fi
 done
+files_differ=0
+for f in $(cd "$work/h" && ls); do
+  if ! cmp -s "$work/h/$f" "$work/c/$f"; then
+    echo "FAIL: the file $f that the programs wrote differs between DOSBox and the host"
+    files_differ=1
+  fi
+done
+for f in $(cd "$work/c" && ls | grep -v -E '\.(COM|OUT|BAT)$'); do
+  [ -e "$work/h/$f" ] || { echo "FAIL: only DOSBox wrote the file $f"; files_differ=1; }
+done
+if [ $files_differ -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 echo "dosbox: $passed passed, $failed failed"
 [ $failed -eq 0 ]
