@@ -9,7 +9,7 @@ DOS_CXXFLAGS := -m16 -march=i386 -std=gnu++20 -Os \
   -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
   -fno-asynchronous-unwind-tables -fno-pic -fno-pie -fno-stack-protector \
   -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns \
-  -mpreferred-stack-boundary=2 -nostdlib \
+  -mpreferred-stack-boundary=2 -malign-data=abi -nostdlib \
   -Wall -Wextra -Werror -Wshadow -Wconversion -Wno-sign-conversion \
   -DPLATFORM_DOS -I.
 DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib --no-warn-rwx-segments

@@ -6,6 +6,11 @@
 // bound. Texts are small fixed records and are passed by value. Results of
 // concatenation are BoundedText<255>, the longest text the program keeps.
 //
+// Module-level texts need no constructor at run time: the default state is a
+// constant (all zeros). A module-level record that holds texts beside plain
+// fields is declared with {} (value-initialised), so that it is constant too;
+// the DOS link fails on anything that would need a constructor.
+//
 // Not handled: characters are plain bytes (no code pages, no case folding
 // here; see text/helpers.hpp for UpperText); there is no terminator, so a
 // text is never handed to C string functions.
@@ -26,22 +31,18 @@ template <unsigned N>
 struct BoundedText {
     static_assert(N >= 1 && N <= 255, "a BoundedText holds 1 to 255 characters");
 
-    uint8_t Length = 0;
+    uint8_t Length;
     char Chars[N];
 
-    constexpr BoundedText() = default;
+    // Empty. Fully initialised, so that module-level texts and the records
+    // that hold them are constant-initialised (zeros in the BSS) and need no
+    // constructor at run time.
+    constexpr BoundedText() : Length(0), Chars{} {}
 
-    // From a C string (a literal, usually): its first N characters.
-    // Constant initialisation of module state needs every byte defined; at run
-    // time the unused tail is left alone, as it is never read.
-    constexpr BoundedText(const char* text) : Length(0) {
-        if (__builtin_is_constant_evaluated()) {
-            for (unsigned i = 0; i < N; ++i) Chars[i] = 0;
-        }
-        while (Length < N && text[Length] != 0) {
-            Chars[Length] = text[Length];
-            ++Length;
-        }
+    // From a C string (a literal, usually): its first N characters. Not for
+    // module-level variables, which the modules' initialisation routines set.
+    BoundedText(const char* text) {
+        TextStore(Length, Chars, N, text, CStringLength(text));
     }
 
     // From characters and a count: the first N of them.

@@ -29,7 +29,7 @@ SECTIONS
     }
     __stack_bottom = __bss_end + StackReserve;
 
-    .init_array : { *(.init_array .init_array.*) *(.ctors .ctors.*) }
+    .init_array : { KEEP(*(.init_array .init_array.*)) KEEP(*(.ctors .ctors.*)) }
     ASSERT(SIZEOF(.init_array) == 0, "a global needs a constructor at run time: give it a constant initialiser")
     ASSERT(__stack_bottom <= 0xFFFE, "code + data + BSS + the 4 KiB stack reserve pass 64 KiB")
 

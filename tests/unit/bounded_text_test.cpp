@@ -21,10 +21,15 @@ TEST(BoundedText, IsALengthByteAndNCharacters) {
     EXPECT_EQ(sizeof(BoundedText<255>), 256u);
 }
 
-// Module state is initialised from literals at compile time.
-constexpr BoundedText<4> ConstantText("abcdef");
-static_assert(ConstantText.Length == 4, "a constant text is cut at its bound");
-static_assert(ConstantText.Chars[3] == 'd', "and keeps its first characters");
+// Module-level texts, and records that hold them (declared with {}), are
+// initialised at compile time: the DOS build runs no constructors.
+struct RecordWithTexts {
+    uint8_t Count;
+    BoundedText<70> Titles[3];
+};
+constexpr BoundedText<4> ConstantText;
+[[maybe_unused]] constinit RecordWithTexts ConstantRecord{};
+static_assert(ConstantText.Length == 0, "a module-level text starts empty");
 
 struct StoreCase {
     const char* Value;
