@@ -19,11 +19,14 @@ DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib --no-w
 MODULES := $(wildcard text/*.cpp sensor/*.cpp timing/*.cpp console/*.cpp app/*.cpp \
   platform/*.cpp platform/dos/*.cpp)
 LIBRARY := $(filter-out app/main.cpp,$(MODULES))
-TEST_PROGRAMS := $(filter-out tests/target/host_main.cpp,$(wildcard tests/target/*.cpp))
+# tests/target/bench/ holds programs that only the bench can drive (they need
+# keys, or a break); the others also run in DOSBox and on the host.
+TEST_PROGRAMS := $(filter-out tests/target/host_main.cpp,$(wildcard tests/target/*.cpp)) \
+  $(wildcard tests/target/bench/*.cpp)
 
 obj = $(patsubst %.cpp,$(OUT)/obj/%.o,$(1))
 
-all: $(OUT)/VLHKOMER.COM $(patsubst tests/target/%.cpp,$(OUT)/tests/%.com,$(TEST_PROGRAMS))
+all: $(OUT)/VLHKOMER.COM $(addprefix $(OUT)/tests/,$(notdir $(TEST_PROGRAMS:.cpp=.com)))
 
 $(OUT)/obj/%.o: %.cpp
 	@mkdir -p $(dir $@)
@@ -33,6 +36,10 @@ $(OUT)/VLHKOMER.elf: $(call obj,$(MODULES)) platform/dos/com.ld
 	$(LD) $(DOS_LDFLAGS) -Map=$(OUT)/VLHKOMER.map -o $@ $(call obj,$(MODULES))
 
 $(OUT)/tests/%.elf: $(OUT)/obj/tests/target/%.o $(call obj,$(LIBRARY)) platform/dos/com.ld
+	@mkdir -p $(dir $@)
+	$(LD) $(DOS_LDFLAGS) -o $@ $< $(call obj,$(LIBRARY))
+
+$(OUT)/tests/%.elf: $(OUT)/obj/tests/target/bench/%.o $(call obj,$(LIBRARY)) platform/dos/com.ld
 	@mkdir -p $(dir $@)
 	$(LD) $(DOS_LDFLAGS) -o $@ $< $(call obj,$(LIBRARY))
 

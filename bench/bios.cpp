@@ -1,0 +1,176 @@
+#include "bench/bios.hpp"
+
+namespace Bench {
+
+namespace {
+
+// The timer interrupt handler, as a PC BIOS does it (16-bit code):
+//   push ds / push ax / mov ax,40h / mov ds,ax
+//   add word [6Ch],1 / adc word [6Eh],0
+//   cmp word [6Eh],18h / jne done / cmp word [6Ch],0B0h / jne done
+//   mov word [6Ch],0 / mov word [6Eh],0 / mov byte [70h],1
+// done:
+//   int 1Ch / mov al,20h / out 20h,al / pop ax / pop ds / iret
+constexpr uint8_t TimerHandler[] = {
+    0x1E, 0x50, 0xB8, 0x40, 0x00, 0x8E, 0xD8,
+    0x83, 0x06, 0x6C, 0x00, 0x01,
+    0x83, 0x16, 0x6E, 0x00, 0x00,
+    0x83, 0x3E, 0x6E, 0x00, 0x18,
+    0x75, 0x19,
+    0x81, 0x3E, 0x6C, 0x00, 0xB0, 0x00,
+    0x75, 0x11,
+    0xC7, 0x06, 0x6C, 0x00, 0x00, 0x00,
+    0xC7, 0x06, 0x6E, 0x00, 0x00, 0x00,
+    0xC6, 0x06, 0x70, 0x00, 0x01,
+    0xCD, 0x1C, 0xB0, 0x20, 0xE6, 0x20, 0x58, 0x1F, 0xCF,
+};
+
+constexpr uint8_t Sti = 0xFB, IntN = 0xCD, Iret = 0xCF;
+
+}  // namespace
+
+void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight) {
+    for (int v = 0; v < 256; ++v) {
+        uint32_t stub = Linear(CodeSegment, StubOffset(uint8_t(v)));
+        Mem.Write8(stub, Sti);
+        Mem.Write8(stub + 1, IntN);
+        Mem.Write8(stub + 2, uint8_t(v));
+        Mem.Write8(stub + 3, Iret);
+        uint32_t vector = DefaultVector(uint8_t(v));
+        Mem.Write16(uint32_t(v) * 4, uint16_t(vector));
+        Mem.Write16(uint32_t(v) * 4 + 2, uint16_t(vector >> 16));
+    }
+    for (size_t i = 0; i < sizeof TimerHandler; ++i) {
+        Mem.Write8(Linear(CodeSegment, uint16_t(TimerHandlerOffset + i)), TimerHandler[i]);
+    }
+    for (uint16_t i = 0; i < 0x100; ++i) SetDataByte(i, 0);
+    int serialPorts = 0;
+    for (int i = 0; i < 4; ++i) {
+        SetDataWord(uint16_t(ComPorts + 2 * i), comPorts[i]);
+        if (comPorts[i] != 0) ++serialPorts;
+    }
+    // Equipment: coprocessor, 80x25 colour, the serial port count.
+    SetDataWord(Equipment, uint16_t(0x0022 | serialPorts << 9));
+    SetDataWord(MemoryKb, 640);
+    SetDataWord(TickCount, uint16_t(ticksSinceMidnight));
+    SetDataWord(TickCount + 2, uint16_t(ticksSinceMidnight >> 16));
+    SetDataWord(CrtcPort, 0x3D4);
+    SetMode(0x03);
+}
+
+int Bios::StubVectorAt(uint16_t segment, uint16_t offset) {
+    if (segment != CodeSegment || offset >= 0x400 || offset % 4 != 1) return -1;
+    return offset / 4;
+}
+
+uint32_t Bios::DefaultVector(uint8_t vector) const {
+    uint16_t offset = vector == 8 ? TimerHandlerOffset : StubOffset(vector);
+    return uint32_t(CodeSegment) << 16 | offset;
+}
+
+uint8_t Bios::CharAt(int row, int column) const {
+    return Mem.Read8(Linear(VideoSegment, uint16_t((row * Columns + column) * 2)));
+}
+
+uint8_t Bios::AttrAt(int row, int column) const {
+    return Mem.Read8(Linear(VideoSegment, uint16_t((row * Columns + column) * 2 + 1)));
+}
+
+void Bios::SetCursor(int row, int column) {
+    SetDataByte(CursorPositions, uint8_t(column));
+    SetDataByte(CursorPositions + 1, uint8_t(row));
+}
+
+void Bios::SetMode(uint8_t mode) {
+    SetDataByte(VideoMode, mode & 0x7F);
+    SetDataWord(ScreenColumns, Columns);
+    SetDataWord(PageBytes, 0x1000);
+    SetDataByte(ActivePage, 0);
+    SetDataByte(ScreenRowsLess1, Rows - 1);
+    for (int page = 0; page < 8; ++page) SetDataWord(uint16_t(CursorPositions + 2 * page), 0);
+    SetDataWord(CursorShape, DefaultCursorShape);
+    if (!(mode & 0x80)) {
+        for (int cell = 0; cell < Columns * Rows; ++cell) {
+            Mem.Write16(Linear(VideoSegment, uint16_t(cell * 2)), uint16_t(BlankAttribute << 8 | ' '));
+        }
+    }
+}
+
+void Bios::ScrollUp() {
+    for (int row = 1; row < Rows; ++row) {
+        for (int column = 0; column < Columns; ++column) {
+            uint32_t from = Linear(VideoSegment, uint16_t((row * Columns + column) * 2));
+            Mem.Write16(from - Columns * 2, Mem.Read16(from));
+        }
+    }
+    for (int column = 0; column < Columns; ++column) {
+        Mem.Write16(Linear(VideoSegment, uint16_t(((Rows - 1) * Columns + column) * 2)),
+                    uint16_t(BlankAttribute << 8 | ' '));
+    }
+}
+
+void Bios::Teletype(uint8_t ch) {
+    int row = CursorRow();
+    int column = CursorColumn();
+    switch (ch) {
+    case '\r':
+        column = 0;
+        break;
+    case '\n':
+        ++row;
+        break;
+    case '\b':
+        if (column > 0) --column;
+        break;
+    case 0x07:
+        break;  // the bell: the bench has no speaker
+    default:
+        Mem.Write8(Linear(VideoSegment, uint16_t((row * Columns + column) * 2)), ch);
+        if (++column == Columns) {
+            column = 0;
+            ++row;
+        }
+        break;
+    }
+    if (row >= Rows) {
+        ScrollUp();
+        row = Rows - 1;
+    }
+    SetCursor(row, column);
+}
+
+ServiceResult Bios::Int10(Cpu& cpu) {
+    switch (cpu.Ah()) {
+    case 0x00:
+        if ((cpu.Al() & 0x7F) != 0x03 && (cpu.Al() & 0x7F) != 0x02) {
+            return ServiceResult::Unsupported("INT 10h function 00h with video mode " + Hex(cpu.Al(), 2) + "h");
+        }
+        SetMode(cpu.Al());
+        return ServiceResult::Ok();
+    case 0x01:
+        SetDataWord(CursorShape, cpu.Cx());
+        return ServiceResult::Ok();
+    case 0x02:
+        if (cpu.Bh() != 0) return ServiceResult::Unsupported("INT 10h function 02h on video page " + std::to_string(cpu.Bh()));
+        SetCursor(cpu.Dh(), cpu.Dl());
+        return ServiceResult::Ok();
+    case 0x03: {
+        uint8_t page = cpu.Bh() & 7;
+        uint16_t position = DataWord(uint16_t(CursorPositions + 2 * page));
+        cpu.SetDx(position);  // the row byte follows the column byte: DH row, DL column
+        cpu.SetCx(DataWord(CursorShape));
+        return ServiceResult::Unchanged();
+    }
+    case 0x0E:
+        Teletype(cpu.Al());
+        return ServiceResult::Ok();
+    case 0x0F:
+        cpu.SetAx(uint16_t(Columns << 8 | DataByte(VideoMode)));
+        cpu.Ebx = (cpu.Ebx & 0xFFFF00FFu);  // BH = page 0
+        return ServiceResult::Unchanged();
+    default:
+        return ServiceResult::Unsupported("INT 10h function " + Hex(cpu.Ah(), 2) + "h");
+    }
+}
+
+}  // namespace Bench

@@ -1,0 +1,86 @@
+// The emulated BIOS: its data area at 40h, its code segment at F000h, the
+// colour text screen at B800h with the teletype output that DOS's console
+// uses, and the video service (INT 10h functions 00h, 01h, 02h, 03h, 0Eh).
+//
+// Every vector starts at a four-byte stub in the BIOS segment, sti, int n,
+// iret; the machine serves the int n of a stub itself, so a program that
+// calls a saved vector ends up in the bench's service. Vector 8 is the
+// exception: real x86 code that counts the tick at 0040:006C (with the
+// midnight roll-over at 1800B0h ticks), calls INT 1Ch, sends the
+// end-of-interrupt and returns.
+//
+// Not handled: video pages other than 0, modes other than 80x25 text,
+// scrolling windows, reading characters back through the BIOS.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+
+#include "bench/memory.hpp"
+
+namespace Bench {
+
+struct Bios {
+    static constexpr uint16_t DataSegment = 0x0040;
+    static constexpr uint16_t CodeSegment = 0xF000;
+    static constexpr uint16_t TimerHandlerOffset = 0x0400;
+    static constexpr uint16_t VideoSegment = 0xB800;
+    static constexpr int Columns = 80;
+    static constexpr int Rows = 25;
+    static constexpr uint8_t BlankAttribute = 0x07;
+
+    // Offsets in the data area.
+    static constexpr uint16_t ComPorts = 0x00;
+    static constexpr uint16_t Equipment = 0x10;
+    static constexpr uint16_t MemoryKb = 0x13;
+    static constexpr uint16_t VideoMode = 0x49;
+    static constexpr uint16_t ScreenColumns = 0x4A;
+    static constexpr uint16_t PageBytes = 0x4C;
+    static constexpr uint16_t CursorPositions = 0x50;
+    static constexpr uint16_t CursorShape = 0x60;
+    static constexpr uint16_t ActivePage = 0x62;
+    static constexpr uint16_t CrtcPort = 0x63;
+    static constexpr uint16_t TickCount = 0x6C;
+    static constexpr uint16_t MidnightFlag = 0x70;
+    static constexpr uint16_t BreakFlag = 0x71;
+    static constexpr uint16_t ScreenRowsLess1 = 0x84;
+
+    static constexpr uint32_t TicksPerDay = 0x1800B0;
+    static constexpr uint16_t DefaultCursorShape = 0x0607;
+
+    explicit Bios(Memory& memory) : Mem(memory) {}
+
+    // Fills the vectors, the data area, the code segment and a blank screen.
+    void Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight);
+
+    static uint16_t StubOffset(uint8_t vector) { return uint16_t(vector * 4); }
+    // The vector whose stub's int instruction is at segment:offset, or -1.
+    static int StubVectorAt(uint16_t segment, uint16_t offset);
+    uint32_t DefaultVector(uint8_t vector) const;  // segment << 16 | offset
+
+    uint16_t DataWord(uint16_t offset) const { return Mem.Read16(Linear(DataSegment, offset)); }
+    void SetDataWord(uint16_t offset, uint16_t value) { Mem.Write16(Linear(DataSegment, offset), value); }
+    uint8_t DataByte(uint16_t offset) const { return Mem.Read8(Linear(DataSegment, offset)); }
+    void SetDataByte(uint16_t offset, uint8_t value) { Mem.Write8(Linear(DataSegment, offset), value); }
+
+    // Screen cells, 0-based.
+    uint8_t CharAt(int row, int column) const;
+    uint8_t AttrAt(int row, int column) const;
+    int CursorRow() const { return DataByte(CursorPositions + 1); }
+    int CursorColumn() const { return DataByte(CursorPositions); }
+    void SetCursor(int row, int column);
+
+    void SetMode(uint8_t mode);  // clears the screen unless bit 7 is set
+    // Teletype output: the character at the cursor (its attribute kept),
+    // CR, LF, BS, BEL ignored, wrapping after column 80 and scrolling the
+    // whole screen up with blank cells of attribute 7 at the bottom.
+    void Teletype(uint8_t ch);
+    void ScrollUp();
+
+    ServiceResult Int10(Cpu& cpu);
+
+    Memory& Mem;
+};
+
+}  // namespace Bench

@@ -1,0 +1,128 @@
+#include "bench/dht22.hpp"
+
+#include <algorithm>
+
+namespace Bench {
+
+Dht22::Dht22(const Dht22Settings& settings) : Settings_(settings) { Reset(); }
+
+void Dht22::Reset() {
+    Random_.seed(Settings_.Seed);
+    Supplied_ = false;
+    HostLow_ = false;
+    SuppliedSince_ = 0;
+    HostLowSince_ = 0;
+    AnsweredBefore_ = false;
+    LastRequest_ = 0;
+    Requests = EarlyRequests = UnpoweredRequests = ShortStarts = 0;
+    Edges.clear();
+}
+
+uint64_t Dht22::FrameOf(int humidityTenths, int temperatureTenths) {
+    uint16_t humidity = uint16_t(std::clamp(humidityTenths, 0, 0xFFFF));
+    uint16_t magnitude = uint16_t(std::min(temperatureTenths < 0 ? -temperatureTenths : temperatureTenths, 0x7FFF));
+    uint16_t temperature = uint16_t(magnitude | (temperatureTenths < 0 ? 0x8000 : 0));
+    uint8_t sum = uint8_t((humidity >> 8) + (humidity & 0xFF) + (temperature >> 8) + (temperature & 0xFF));
+    return uint64_t(humidity) << 24 | uint64_t(temperature) << 8 | sum;
+}
+
+uint64_t Dht22::NextFrame() {
+    if (Settings_.UseFrame) return Settings_.Frame;
+    // Plausible indoor and outdoor values: 20.0-95.0 %RH, -15.0-40.0 degrees C.
+    int humidity = Settings_.HumidityTenths;
+    int temperature = Settings_.TemperatureTenths;
+    if (Settings_.RandomHumidity) humidity = 200 + int(Random_() % 751);
+    if (Settings_.RandomTemperature) temperature = -150 + int(Random_() % 551);
+    return FrameOf(humidity, temperature);
+}
+
+Picoseconds Dht22::Spread(uint32_t us) {
+    int64_t ps = int64_t(Microseconds(us));
+    if (Settings_.JitterUs > 0) {
+        int64_t range = int64_t(Microseconds(Settings_.JitterUs));
+        int64_t offset = int64_t(Random_() % uint64_t(2 * range + 1)) - range;
+        ps = std::max<int64_t>(ps + offset, int64_t(PsPerUs));
+    }
+    return Picoseconds(ps);
+}
+
+void Dht22::Answer(Picoseconds release) {
+    uint64_t frame = NextFrame();
+    Edges.clear();
+    if (Settings_.Fault == Dht22Fault::Silent) return;
+    Picoseconds wait = Spread(ResponseWaitUs);
+    wait = std::clamp(wait, Microseconds(ResponseWaitMinUs), Microseconds(ResponseWaitMaxUs));
+    Picoseconds t = release + wait;
+    Edges.push_back(t);
+    t += Spread(AnswerLowUs);
+    Edges.push_back(t);
+    t += Spread(AnswerHighUs);
+    if (Settings_.Fault == Dht22Fault::StuckLow) {
+        Edges.push_back(t);
+        Edges.push_back(Never);  // low until the supply goes
+        if (FrameSent) FrameSent(frame);
+        return;
+    }
+    int last = Settings_.Fault == Dht22Fault::Truncated ? 40 - int(std::min<uint32_t>(Settings_.TruncatedBits, 39)) : 0;
+    for (int bit = 39; bit >= last; --bit) {
+        Edges.push_back(t);  // low: the bit's start
+        t += Spread(BitLowUs);
+        Edges.push_back(t);  // high: its value
+        t += Spread((frame >> bit) & 1 ? OneHighUs : ZeroHighUs);
+    }
+    Edges.push_back(t);  // the end's low
+    t += Spread(EndLowUs);
+    Edges.push_back(t);  // released
+    if (FrameSent) FrameSent(frame);
+}
+
+void Dht22::SetLines(Picoseconds now, bool supplied, bool hostPullsLow) {
+    if (!supplied) {
+        // Without supply the sensor forgets everything, answer included.
+        Supplied_ = false;
+        HostLow_ = false;
+        AnsweredBefore_ = false;
+        Edges.clear();
+        return;
+    }
+    if (!Supplied_) {
+        Supplied_ = true;
+        SuppliedSince_ = now;
+        HostLow_ = false;
+    }
+    bool answering = !Edges.empty() && now < Edges.back();
+    if (hostPullsLow && !HostLow_) {
+        HostLow_ = true;
+        HostLowSince_ = now;
+    } else if (!hostPullsLow && HostLow_) {
+        HostLow_ = false;
+        if (answering) return;
+        if (now - HostLowSince_ < StartMinimum) {
+            ++ShortStarts;
+        } else if (HostLowSince_ - SuppliedSince_ < PowerUpTime && now - SuppliedSince_ < PowerUpTime) {
+            ++UnpoweredRequests;
+        } else {
+            if (AnsweredBefore_ && now - LastRequest_ < RequestInterval) ++EarlyRequests;
+            ++Requests;
+            AnsweredBefore_ = true;
+            LastRequest_ = now;
+            Answer(now);
+        }
+    }
+}
+
+bool Dht22::PullsLow(Picoseconds t) const {
+    if (!Supplied_ || Edges.empty() || t < Edges.front() || t >= Edges.back()) return false;
+    // Edges at even positions pull the line low, at odd positions release it.
+    size_t passed = size_t(std::upper_bound(Edges.begin(), Edges.end(), t) - Edges.begin());
+    return passed % 2 == 1;
+}
+
+uint32_t Dht22::EdgesBetween(Picoseconds from, Picoseconds to) const {
+    if (Edges.empty() || to <= from) return 0;
+    auto first = std::upper_bound(Edges.begin(), Edges.end(), from);
+    auto last = std::upper_bound(Edges.begin(), Edges.end(), to);
+    return uint32_t(last - first);
+}
+
+}  // namespace Bench

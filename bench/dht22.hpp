@@ -1,0 +1,101 @@
+// The AM2302/DHT22 on a serial port's modem lines, as a state machine
+// advanced by emulated time and the two lines the PC drives: the supply
+// (RTS) and the start signal (DTR, which pulls the data line low).
+//
+// Timing as the manufacturer gives it: after the host has held the line low
+// for at least StartMinimum and released it, the sensor waits ResponseWait,
+// pulls low for AnswerLow, releases for AnswerHigh, then sends 40 bits most
+// significant first, each BitLow low followed by ZeroHigh (0) or OneHigh (1)
+// high, ends with EndLow low and releases the line. It answers only when it
+// has been supplied for PowerUpTime; a request less than RequestInterval
+// after the previous one is answered but counted as early.
+//
+// Not modelled: the sensor's own pull-up strength, a host that pulls the
+// line low while the sensor answers (the answer runs on; the line is low
+// anyway), the datasheet's rule that each answer carries the previous
+// measurement (every answer carries the values in force).
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "bench/time.hpp"
+
+namespace Bench {
+
+// A sensor that misbehaves, for the program's error paths: it takes the
+// request but never answers; or it answers and then holds the line low for
+// good; or it stops after a number of bits and releases the line.
+enum class Dht22Fault { None, Silent, StuckLow, Truncated };
+
+struct Dht22Settings {
+    // Values in tenths: 456 = 45.6 %RH, 234 = 23.4 degrees C.
+    int HumidityTenths = 456;
+    int TemperatureTenths = 234;
+    bool RandomHumidity = false;
+    bool RandomTemperature = false;
+    bool UseFrame = false;
+    uint64_t Frame = 0;  // 40 bits, sent as they are
+    uint32_t JitterUs = 0;
+    uint64_t Seed = 1;
+    Dht22Fault Fault = Dht22Fault::None;
+    uint32_t TruncatedBits = 0;  // with Truncated: the bits sent, 0-39
+};
+
+struct Dht22 {
+    static constexpr Picoseconds StartMinimum = Milliseconds(1);
+    static constexpr Picoseconds PowerUpTime = Milliseconds(1000);
+    static constexpr Picoseconds RequestInterval = Milliseconds(2000);
+    static constexpr uint32_t ResponseWaitUs = 30;  // datasheet: 20-40 us here
+    static constexpr uint32_t ResponseWaitMinUs = 20;
+    static constexpr uint32_t ResponseWaitMaxUs = 40;
+    static constexpr uint32_t AnswerLowUs = 80;
+    static constexpr uint32_t AnswerHighUs = 80;
+    static constexpr uint32_t BitLowUs = 50;
+    static constexpr uint32_t ZeroHighUs = 26;
+    static constexpr uint32_t OneHighUs = 70;
+    static constexpr uint32_t EndLowUs = 50;
+
+    explicit Dht22(const Dht22Settings& settings = {});
+    void Reset();
+
+    // The lines the PC drives, as they are from 'now' on.
+    void SetLines(Picoseconds now, bool supplied, bool hostPullsLow);
+    // Whether the sensor itself holds the data line low at t.
+    bool PullsLow(Picoseconds t) const;
+    // Edges the sensor makes on the line in (from, to].
+    uint32_t EdgesBetween(Picoseconds from, Picoseconds to) const;
+
+    // The frame an answer carries: humidity, temperature (bit 15 the sign),
+    // checksum, as 40 bits.
+    static uint64_t FrameOf(int humidityTenths, int temperatureTenths);
+
+    uint32_t Requests = 0;          // answered
+    uint32_t EarlyRequests = 0;     // answered, less than 2 s after the previous
+    uint32_t UnpoweredRequests = 0; // start signals before 1 s of supply: no answer
+    uint32_t ShortStarts = 0;       // the line was released before 1 ms
+    std::function<void(uint64_t frame)> FrameSent;  // called for each answer
+
+    // Edge times of the last answer: Edges[0] the line goes low, then
+    // alternately high and low; the last edge releases the line.
+    std::vector<Picoseconds> Edges;
+
+private:
+    uint64_t NextFrame();
+    Picoseconds Spread(uint32_t us);
+    void Answer(Picoseconds release);
+
+    Dht22Settings Settings_;
+    std::mt19937_64 Random_;
+    bool Supplied_ = false;
+    bool HostLow_ = false;
+    Picoseconds SuppliedSince_ = 0;
+    Picoseconds HostLowSince_ = 0;
+    bool AnsweredBefore_ = false;
+    Picoseconds LastRequest_ = 0;
+};
+
+}  // namespace Bench

@@ -1,0 +1,434 @@
+#include "bench/dos.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace Bench {
+
+namespace {
+constexpr uint8_t Cr = '\r', Lf = '\n', Bs = '\b', Esc = 0x1B, Tab = '\t';
+constexpr uint8_t LineRoomOfRead = 128;  // 3Fh on the console edits a line of this room
+
+bool Leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+int DaysIn(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && Leap(year) ? 29 : days[month - 1];
+}
+}  // namespace
+
+int Weekday(const CalendarDate& date) {
+    // Sakamoto's method.
+    static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    int y = date.Year - (date.Month < 3 ? 1 : 0);
+    return (y + y / 4 - y / 100 + y / 400 + offsets[date.Month - 1] + date.Day) % 7;
+}
+
+CalendarDate NextDay(const CalendarDate& date) {
+    CalendarDate next = date;
+    if (++next.Day > DaysIn(next.Year, next.Month)) {
+        next.Day = 1;
+        if (++next.Month > 12) {
+            next.Month = 1;
+            ++next.Year;
+        }
+    }
+    return next;
+}
+
+void Dos::Reset(const CalendarDate& date) {
+    Date = date;
+    Calls = 0;
+    PendingScan_ = -1;
+    FlushDone_ = false;
+    LineActive_ = false;
+    Line_.clear();
+    ConsoleLine_.clear();
+}
+
+void Dos::Fail(Cpu& cpu, uint16_t error) {
+    cpu.SetAx(error);
+    cpu.SetFlag(Cpu::CarryFlag, true);
+}
+
+void Dos::Succeed(Cpu& cpu) { cpu.SetFlag(Cpu::CarryFlag, false); }
+
+void Dos::ConsoleWrite(uint8_t ch) {
+    if (ch == Tab) {
+        do TheBios.Teletype(' ');
+        while (TheBios.CursorColumn() % 8 != 0);
+        return;
+    }
+    TheBios.Teletype(ch);
+}
+
+bool Dos::KeyWaiting() const { return PendingScan_ >= 0 || !Keys.Keys.empty(); }
+
+uint8_t Dos::TakeChar() {
+    if (PendingScan_ >= 0) {
+        uint8_t scan = uint8_t(PendingScan_);
+        PendingScan_ = -1;
+        return scan;
+    }
+    uint16_t key = Keys.Keys.front();
+    Keys.Keys.pop_front();
+    uint8_t ch = uint8_t(key);
+    if (ch == 0 || ch == 0xE0) {
+        PendingScan_ = key >> 8;
+        return 0;
+    }
+    return ch;
+}
+
+bool Dos::BreakRequested() {
+    if (Keys.BreakPressed) {
+        Keys.BreakPressed = false;
+        TheBios.SetDataByte(Bios::BreakFlag, uint8_t(TheBios.DataByte(Bios::BreakFlag) | 0x80));
+        return true;
+    }
+    if (PendingScan_ < 0 && !Keys.Keys.empty() && uint8_t(Keys.Keys.front()) == CtrlC) {
+        Keys.Keys.pop_front();
+        return true;
+    }
+    return false;
+}
+
+bool Dos::PollForKey(bool& endRun) {
+    endRun = false;
+    if (KeyWaiting() || Keys.BreakPressed) return true;
+    if (IdleAtKeyboard && IdleAtKeyboard()) {
+        endRun = true;
+        return false;
+    }
+    return KeyWaiting() || Keys.BreakPressed;
+}
+
+ServiceResult Dos::WaitForKey() {
+    bool endRun;
+    if (PollForKey(endRun)) return ServiceResult::Ok();
+    if (endRun) return {ServiceResult::EndRun, 0, {}};
+    return {ServiceResult::Block, 0, {}};
+}
+
+ServiceResult Dos::ReadKey(Cpu& cpu, bool echo, bool checkBreak) {
+    ServiceResult wait = WaitForKey();
+    if (checkBreak && BreakRequested()) return {ServiceResult::Break, 0, {}};
+    if (wait.What != ServiceResult::Done) return wait;
+    if (!KeyWaiting()) return {ServiceResult::Block, 0, {}};  // a Ctrl-Break that 07h ignores
+    uint8_t ch = TakeChar();
+    if (echo && ch != 0) ConsoleWrite(ch);
+    cpu.SetAl(ch);
+    return ServiceResult::Ok();
+}
+
+// Buffered line input with DOS's editing: Backspace takes back a character,
+// Esc drops the line (DOS shows a backslash and starts on a new row),
+// extended keys are ignored, a character beyond the room is refused with
+// the bell. Line_ holds the text across blocks.
+ServiceResult Dos::LineInput(uint8_t room, bool& complete) {
+    complete = false;
+    if (!LineActive_) {
+        LineActive_ = true;
+        Line_.clear();
+    }
+    for (;;) {
+        if (BreakRequested()) {
+            LineActive_ = false;
+            return {ServiceResult::Break, 0, {}};
+        }
+        if (!KeyWaiting()) {
+            ServiceResult wait = WaitForKey();
+            if (wait.What != ServiceResult::Done) return wait;
+            continue;
+        }
+        uint8_t ch = TakeChar();
+        if (ch == 0) {
+            if (KeyWaiting()) TakeChar();  // the scan code of an extended key
+            continue;
+        }
+        if (ch == Cr) {
+            ConsoleWrite(Cr);
+            LineActive_ = false;
+            complete = true;
+            return ServiceResult::Ok();
+        }
+        if (ch == Bs) {
+            if (!Line_.empty()) {
+                Line_.pop_back();
+                ConsoleWrite(Bs);
+                ConsoleWrite(' ');
+                ConsoleWrite(Bs);
+            }
+        } else if (ch == Esc) {
+            Line_.clear();
+            ConsoleWrite('\\');
+            ConsoleWrite(Cr);
+            ConsoleWrite(Lf);
+        } else if (Line_.size() + 1 < room) {
+            Line_.push_back(char(ch));
+            ConsoleWrite(ch);
+        }
+    }
+}
+
+void Dos::TakeMidnight() {
+    if (TheBios.DataByte(Bios::MidnightFlag) != 0) {
+        TheBios.SetDataByte(Bios::MidnightFlag, 0);
+        Date = NextDay(Date);
+    }
+}
+
+ServiceResult Dos::Int21(Cpu& cpu) {
+    ++Calls;
+    bool endRun;
+    switch (cpu.Ah()) {
+    case 0x00:
+        return {ServiceResult::Exit, 0, {}};
+    case 0x01:
+        return ReadKey(cpu, true, true);
+    case 0x02:
+        if (BreakRequested()) return {ServiceResult::Break, 0, {}};
+        ConsoleWrite(cpu.Dl());
+        cpu.SetAl(cpu.Dl());
+        return ServiceResult::Ok();
+    case 0x06:
+        if (cpu.Dl() != 0xFF) {
+            ConsoleWrite(cpu.Dl());
+            cpu.SetAl(cpu.Dl());
+            return ServiceResult::Ok();
+        }
+        if (!PollForKey(endRun)) {
+            if (endRun) return {ServiceResult::EndRun, 0, {}};
+            cpu.SetAl(0);
+            cpu.SetFlag(Cpu::ZeroFlag, true);
+            return ServiceResult::Unchanged();
+        }
+        if (!KeyWaiting()) {  // only a Ctrl-Break, which 06h does not see
+            cpu.SetAl(0);
+            cpu.SetFlag(Cpu::ZeroFlag, true);
+            return ServiceResult::Ok();
+        }
+        cpu.SetAl(TakeChar());
+        cpu.SetFlag(Cpu::ZeroFlag, false);
+        return ServiceResult::Ok();
+    case 0x07:
+        return ReadKey(cpu, false, false);
+    case 0x08:
+        return ReadKey(cpu, false, true);
+    case 0x09: {
+        if (BreakRequested()) return {ServiceResult::Break, 0, {}};
+        for (uint16_t i = 0; i < 0xFFFF; ++i) {
+            uint8_t ch = Mem.Read8(Linear(cpu.Ds, uint16_t(cpu.Dx() + i)));
+            if (ch == '$') break;
+            ConsoleWrite(ch);
+        }
+        cpu.SetAl('$');
+        return ServiceResult::Ok();
+    }
+    case 0x0A: {
+        uint32_t buffer = Linear(cpu.Ds, cpu.Dx());
+        uint8_t room = Mem.Read8(buffer);
+        if (room == 0) return ServiceResult::Unchanged();
+        bool complete;
+        ServiceResult result = LineInput(room, complete);
+        if (!complete) return result;
+        Mem.Write8(buffer + 1, uint8_t(Line_.size()));
+        for (size_t i = 0; i < Line_.size(); ++i) Mem.Write8(Linear(cpu.Ds, uint16_t(cpu.Dx() + 2 + i)), uint8_t(Line_[i]));
+        Mem.Write8(Linear(cpu.Ds, uint16_t(cpu.Dx() + 2 + Line_.size())), Cr);
+        return ServiceResult::Ok();
+    }
+    case 0x0B: {
+        if (BreakRequested()) return {ServiceResult::Break, 0, {}};
+        bool waiting = PollForKey(endRun);
+        if (endRun) return {ServiceResult::EndRun, 0, {}};
+        if (BreakRequested()) return {ServiceResult::Break, 0, {}};
+        waiting = KeyWaiting();
+        cpu.SetAl(waiting ? 0xFF : 0x00);
+        return waiting ? ServiceResult::Ok() : ServiceResult::Unchanged();
+    }
+    case 0x0C: {
+        uint8_t function = cpu.Al();
+        if (!FlushDone_) {
+            Keys.Keys.clear();
+            PendingScan_ = -1;
+        }
+        ServiceResult result = ServiceResult::Ok();
+        Cpu inner = cpu;
+        inner.SetAh(function);
+        if (function == 0x06 && cpu.Dl() == 0xFF) {
+            // A read right after the flush: it finds nothing the program
+            // waits for, so it does not count as waiting at the keyboard.
+            inner.SetAl(0);
+            inner.SetFlag(Cpu::ZeroFlag, true);
+        } else if (function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 ||
+                   function == 0x0A) {
+            result = Int21(inner);
+            --Calls;
+        }
+        FlushDone_ = result.What == ServiceResult::Block;
+        if (result.What == ServiceResult::Done || result.What == ServiceResult::Pure) {
+            uint16_t ax = inner.Ax();
+            cpu = inner;
+            cpu.SetAx(uint16_t((ax & 0xFF) | (0x0C << 8)));
+        }
+        return result;
+    }
+    case 0x25: {
+        uint32_t entry = uint32_t(cpu.Al()) * 4;
+        Mem.Write16(entry, cpu.Dx());
+        Mem.Write16(entry + 2, cpu.Ds);
+        return ServiceResult::Ok();
+    }
+    case 0x35: {
+        uint32_t entry = uint32_t(cpu.Al()) * 4;
+        cpu.SetBx(Mem.Read16(entry));
+        cpu.Es = Mem.Read16(entry + 2);
+        return ServiceResult::Unchanged();
+    }
+    case 0x2A: {
+        uint64_t before = Mem.Changes;
+        TakeMidnight();
+        cpu.SetCx(uint16_t(Date.Year));
+        cpu.SetDx(uint16_t(Date.Month << 8 | Date.Day));
+        cpu.SetAl(uint8_t(Weekday(Date)));
+        return Mem.Changes == before ? ServiceResult::Unchanged() : ServiceResult::Ok();
+    }
+    case 0x2C: {
+        uint64_t before = Mem.Changes;
+        TakeMidnight();
+        uint32_t ticks = TheBios.DataWord(Bios::TickCount) | uint32_t(TheBios.DataWord(Bios::TickCount + 2)) << 16;
+        // One tick is 65,536 / 1,193,182 s.
+        uint64_t hundredths = uint64_t(ticks) * 65536 * 100 / 1193182;
+        cpu.SetCx(uint16_t((hundredths / 360000) << 8 | (hundredths / 6000) % 60));
+        cpu.SetDx(uint16_t(((hundredths / 100) % 60) << 8 | hundredths % 100));
+        return Mem.Changes == before ? ServiceResult::Unchanged() : ServiceResult::Ok();
+    }
+    case 0x3C:
+    case 0x3D:
+    case 0x3E:
+    case 0x42:
+    case 0x5B:
+        return FileCall(cpu);
+    case 0x3F:
+        return ReadHandle(cpu);
+    case 0x40:
+        return WriteHandle(cpu);
+    case 0x4C:
+        return {ServiceResult::Exit, cpu.Al(), {}};
+    default:
+        return ServiceResult::Unsupported("INT 21h function " + Hex(cpu.Ah(), 2) + "h");
+    }
+}
+
+ServiceResult Dos::FileCall(Cpu& cpu) {
+    uint16_t error = 0;
+    uint16_t handle = 0;
+    switch (cpu.Ah()) {
+    case 0x3C:
+        error = Files.Create(Mem.ReadString(cpu.Ds, cpu.Dx()), handle);
+        if (!error) cpu.SetAx(handle);
+        break;
+    case 0x5B:
+        error = Files.CreateNew(Mem.ReadString(cpu.Ds, cpu.Dx()), handle);
+        if (!error) cpu.SetAx(handle);
+        break;
+    case 0x3D:
+        error = Files.Open(Mem.ReadString(cpu.Ds, cpu.Dx()), cpu.Al(), handle);
+        if (!error) cpu.SetAx(handle);
+        break;
+    case 0x3E:
+        error = Files.Close(cpu.Bx());
+        break;
+    case 0x42: {
+        uint32_t position = 0;
+        int32_t offset = int32_t(uint32_t(cpu.Cx()) << 16 | cpu.Dx());
+        error = Files.Seek(cpu.Bx(), cpu.Al(), offset, position);
+        if (!error) {
+            cpu.SetAx(uint16_t(position));
+            cpu.SetDx(uint16_t(position >> 16));
+        }
+        break;
+    }
+    }
+    if (error) Fail(cpu, error);
+    else Succeed(cpu);
+    return ServiceResult::Ok();
+}
+
+ServiceResult Dos::WriteHandle(Cpu& cpu) {
+    uint16_t handle = cpu.Bx();
+    uint16_t count = cpu.Cx();
+    DosFiles::Device device = Files.DeviceOf(handle);
+    std::vector<uint8_t> bytes(count);
+    for (uint16_t i = 0; i < count; ++i) bytes[i] = Mem.Read8(Linear(cpu.Ds, uint16_t(cpu.Dx() + i)));
+    switch (device) {
+    case DosFiles::Device::None:
+        Fail(cpu, DosFiles::ErrorInvalidHandle);
+        return ServiceResult::Ok();
+    case DosFiles::Device::File: {
+        uint16_t written = 0;
+        uint16_t error = Files.Write(handle, bytes.data(), count, written);
+        if (error) Fail(cpu, error);
+        else {
+            cpu.SetAx(written);
+            Succeed(cpu);
+        }
+        return ServiceResult::Ok();
+    }
+    case DosFiles::Device::Aux:
+    case DosFiles::Device::Printer:
+        return ServiceResult::Unsupported(std::string("INT 21h function 40h to ") +
+                                          (device == DosFiles::Device::Aux ? "AUX" : "PRN") + " (handle " +
+                                          std::to_string(handle) + ")");
+    default:
+        if (device == DosFiles::Device::ConsoleOut && StdoutFile) {
+            if (count) std::fwrite(bytes.data(), 1, count, StdoutFile);
+        } else {
+            if (BreakRequested()) return {ServiceResult::Break, 0, {}};
+            for (uint8_t ch : bytes) ConsoleWrite(ch);
+        }
+        cpu.SetAx(count);
+        Succeed(cpu);
+        return ServiceResult::Ok();
+    }
+}
+
+ServiceResult Dos::ReadHandle(Cpu& cpu) {
+    uint16_t handle = cpu.Bx();
+    uint16_t count = cpu.Cx();
+    DosFiles::Device device = Files.DeviceOf(handle);
+    if (device == DosFiles::Device::None) {
+        Fail(cpu, DosFiles::ErrorInvalidHandle);
+        return ServiceResult::Ok();
+    }
+    if (device == DosFiles::Device::File) {
+        std::vector<uint8_t> bytes(count);
+        uint16_t got = 0;
+        uint16_t error = Files.Read(handle, bytes.data(), count, got);
+        if (error) {
+            Fail(cpu, error);
+            return ServiceResult::Ok();
+        }
+        for (uint16_t i = 0; i < got; ++i) Mem.Write8(Linear(cpu.Ds, uint16_t(cpu.Dx() + i)), bytes[i]);
+        cpu.SetAx(got);
+        Succeed(cpu);
+        return ServiceResult::Ok();
+    }
+    if (device == DosFiles::Device::Aux || device == DosFiles::Device::Printer) {
+        return ServiceResult::Unsupported("INT 21h function 3Fh from handle " + std::to_string(handle));
+    }
+    if (ConsoleLine_.empty()) {
+        bool complete;
+        ServiceResult result = LineInput(LineRoomOfRead, complete);
+        if (!complete) return result;
+        ConsoleWrite(Lf);
+        ConsoleLine_ = Line_ + "\r\n";
+    }
+    uint16_t given = uint16_t(std::min<size_t>(count, ConsoleLine_.size()));
+    for (uint16_t i = 0; i < given; ++i) Mem.Write8(Linear(cpu.Ds, uint16_t(cpu.Dx() + i)), uint8_t(ConsoleLine_[i]));
+    ConsoleLine_.erase(0, given);
+    cpu.SetAx(given);
+    Succeed(cpu);
+    return ServiceResult::Ok();
+}
+
+}  // namespace Bench

@@ -1,0 +1,95 @@
+// The emulated DOS: the INT 21h functions a small DOS program uses, as DOS
+// defines them, over the BIOS screen, the keyboard buffer and the host
+// folder of DosFiles.
+//
+// Console: output on handles 1 and 2 (and functions 02h, 06h, 09h) goes
+// through the BIOS teletype at the cursor, with tabs expanded to the next
+// multiple of 8 as DOS's console does; handle 1 may be redirected to a host
+// file instead. Input: 01h, 06h, 07h, 08h, 0Ah, 0Bh, 0Ch, and 3Fh on the
+// console (a whole line with echo, CR LF included). Functions that check for
+// a break (01h, 02h, 08h, 09h, 0Ah, 0Bh and console output through 40h) act
+// on a Ctrl-C waiting in the buffer or a Ctrl-Break pressed: the machine
+// then calls the program's INT 23h and, when that returns, the function
+// again. 06h and 07h do not check; 07h gives Ctrl-C as character 3.
+//
+// Time: the date from the calendar start, advanced by the BIOS midnight
+// flag; the time of day from the BIOS tick count, as DOS computes it (so it
+// moves in steps of 1/18.2 s, and stops when the program stops the BIOS
+// tick). Not handled: setting the date or time, other drives, FCBs, memory
+// management, the process functions other than 4Ch; each of these stops the
+// run with a message naming the function.
+#pragma once
+
+#include <stdint.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "bench/bios.hpp"
+#include "bench/files.hpp"
+#include "bench/keyboard.hpp"
+#include "bench/memory.hpp"
+
+namespace Bench {
+
+struct CalendarDate {
+    int Year = 2000, Month = 1, Day = 1;
+};
+
+int Weekday(const CalendarDate& date);  // 0 = Sunday
+CalendarDate NextDay(const CalendarDate& date);
+
+struct Dos {
+    static constexpr uint8_t CtrlC = 0x03;
+
+    Dos(Memory& memory, Bios& bios, Keyboard& keyboard, DosFiles& files)
+        : Mem(memory), TheBios(bios), Keys(keyboard), Files(files) {}
+
+    void Reset(const CalendarDate& date);
+
+    ServiceResult Int21(Cpu& cpu);
+
+    // Called when the program asks for a key and none is waiting; the key
+    // script may push keys then. Gives true when the run is to end (the
+    // script is used up).
+    std::function<bool()> IdleAtKeyboard;
+
+    // Where handle 1 goes when it is redirected; null: the console.
+    std::FILE* StdoutFile = nullptr;
+
+    // The console's output routine, with tab expansion.
+    void ConsoleWrite(uint8_t ch);
+
+    CalendarDate Date;
+    uint64_t Calls = 0;
+
+    Memory& Mem;
+    Bios& TheBios;
+    Keyboard& Keys;
+    DosFiles& Files;
+
+private:
+    bool KeyWaiting() const;
+    uint8_t TakeChar();
+    bool BreakRequested();
+    // Asks the script for keys; Done (key there), Block, or EndRun.
+    ServiceResult WaitForKey();
+    bool PollForKey(bool& endRun);
+    ServiceResult ReadKey(Cpu& cpu, bool echo, bool checkBreak);
+    ServiceResult LineInput(uint8_t room, bool& complete);
+    void TakeMidnight();
+    ServiceResult FileCall(Cpu& cpu);
+    ServiceResult WriteHandle(Cpu& cpu);
+    ServiceResult ReadHandle(Cpu& cpu);
+    static void Fail(Cpu& cpu, uint16_t error);
+    static void Succeed(Cpu& cpu);
+
+    int PendingScan_ = -1;     // the scan code 07h gives after the 0 of an extended key
+    bool FlushDone_ = false;   // function 0Ch flushed before it blocked
+    bool LineActive_ = false;  // a line input is under way across blocks
+    std::string Line_;
+    std::string ConsoleLine_;  // what 3Fh on the console has still to give
+};
+
+}  // namespace Bench

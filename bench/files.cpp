@@ -1,0 +1,268 @@
+#include "bench/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace Bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Upper(std::string text) {
+    for (char& ch : text) ch = char(std::toupper(uint8_t(ch)));
+    return text;
+}
+
+// DOS keeps at most 8 characters of the name and 3 of the extension.
+std::string CutTo83(const std::string& component) {
+    size_t dot = component.find('.');
+    std::string base = component.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : component.substr(dot + 1);
+    if (base.size() > 8) base.resize(8);
+    if (ext.size() > 3) ext.resize(3);
+    return ext.empty() ? base : base + "." + ext;
+}
+
+// The entry of folder whose name equals name but for case, if there is one.
+std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    fs::path exact = folder / name;
+    if (fs::exists(exact, error)) return exact;
+    std::string wanted = Upper(name);
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (Upper(entry.path().filename().string()) == wanted) return entry.path();
+    }
+    return std::nullopt;
+}
+
+bool ReadOnly(const fs::path& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    return (info.st_mode & 0222) == 0;
+}
+
+int64_t FileSize(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 ? int64_t(info.st_size) : 0;
+}
+
+}  // namespace
+
+DosFiles::DosFiles(fs::path folder, int64_t diskFree)
+    : Folder_(std::move(folder)), DiskFreeAtStart_(diskFree), DiskFree_(diskFree) {
+    Reset();
+}
+
+void DosFiles::Reset() {
+    for (auto& file : Files_) {
+        if (file.Fd >= 0) ::close(file.Fd);
+        file = OpenFile{};
+    }
+    Devices_.fill(Device::None);
+    Devices_[0] = Device::ConsoleIn;
+    Devices_[1] = Device::ConsoleOut;
+    Devices_[2] = Device::ConsoleError;
+    Devices_[3] = Device::Aux;
+    Devices_[4] = Device::Printer;
+    DiskFree_ = DiskFreeAtStart_;
+}
+
+DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
+    Resolved result;
+    std::string name = dosName;
+    if (name.size() >= 2 && name[1] == ':') {
+        if (std::toupper(uint8_t(name[0])) != 'C') {
+            result.Error = ErrorPathNotFound;
+            return result;
+        }
+        name = name.substr(2);
+    }
+    if (name.find_first_of("*?") != std::string::npos) {
+        result.Error = ErrorFileNotFound;
+        return result;
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    for (char ch : name + "\\") {
+        if (ch == '\\' || ch == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(ch);
+        }
+    }
+    if (parts.empty() || name.back() == '\\' || name.back() == '/') {
+        result.Error = ErrorPathNotFound;
+        return result;
+    }
+    std::vector<fs::path> trail{Folder_};
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i] == ".") continue;
+        if (parts[i] == "..") {
+            if (trail.size() == 1) {
+                result.Error = ErrorPathNotFound;
+                return result;
+            }
+            trail.pop_back();
+            continue;
+        }
+        auto found = FindEntry(trail.back(), CutTo83(parts[i]));
+        std::error_code error;
+        if (!found || !fs::is_directory(*found, error)) {
+            result.Error = ErrorPathNotFound;
+            return result;
+        }
+        trail.push_back(*found);
+    }
+    std::string last = parts.back();
+    if (last == "." || last == "..") {
+        result.Error = ErrorAccessDenied;
+        return result;
+    }
+    last = CutTo83(last);
+    auto found = FindEntry(trail.back(), last);
+    std::error_code error;
+    result.Path = found ? *found : trail.back() / last;
+    result.Exists = found.has_value();
+    result.IsFolder = found && fs::is_directory(*found, error);
+    return result;
+}
+
+uint16_t DosFiles::FreeHandle(uint16_t& handle) const {
+    for (int h = 0; h < Handles; ++h) {
+        if (Devices_[h] == Device::None) {
+            handle = uint16_t(h);
+            return 0;
+        }
+    }
+    return ErrorTooManyOpen;
+}
+
+uint16_t DosFiles::CreateFile(const Resolved& where, uint16_t& handle) {
+    if (where.IsFolder || (where.Exists && ReadOnly(where.Path))) return ErrorAccessDenied;
+    uint16_t h;
+    if (uint16_t error = FreeHandle(h)) return error;
+    int64_t oldSize = 0;
+    if (where.Exists) {
+        struct stat info;
+        if (stat(where.Path.c_str(), &info) == 0) oldSize = info.st_size;
+    }
+    int fd = ::open(where.Path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return ErrorAccessDenied;
+    if (DiskFree_ >= 0) DiskFree_ += oldSize;
+    Devices_[h] = Device::File;
+    Files_[h] = OpenFile{fd, 2, 0};
+    handle = h;
+    return 0;
+}
+
+uint16_t DosFiles::Create(const std::string& name, uint16_t& handle) {
+    Resolved where = Resolve(name);
+    if (where.Error) return where.Error;
+    return CreateFile(where, handle);
+}
+
+uint16_t DosFiles::CreateNew(const std::string& name, uint16_t& handle) {
+    Resolved where = Resolve(name);
+    if (where.Error) return where.Error;
+    if (where.Exists) return ErrorFileExists;
+    return CreateFile(where, handle);
+}
+
+uint16_t DosFiles::Open(const std::string& name, uint8_t access, uint16_t& handle) {
+    uint8_t mode = access & 0x07;
+    if (mode > 2) return ErrorInvalidAccess;
+    Resolved where = Resolve(name);
+    if (where.Error) return where.Error;
+    if (!where.Exists) return ErrorFileNotFound;
+    if (where.IsFolder) return ErrorAccessDenied;
+    if (mode != 0 && ReadOnly(where.Path)) return ErrorAccessDenied;
+    uint16_t h;
+    if (uint16_t error = FreeHandle(h)) return error;
+    int fd = ::open(where.Path.c_str(), mode == 0 ? O_RDONLY : O_RDWR);
+    if (fd < 0) return ErrorAccessDenied;
+    Devices_[h] = Device::File;
+    Files_[h] = OpenFile{fd, mode, 0};
+    handle = h;
+    return 0;
+}
+
+DosFiles::Device DosFiles::DeviceOf(uint16_t handle) const {
+    return handle < Handles ? Devices_[handle] : Device::None;
+}
+
+int DosFiles::OpenFiles() const {
+    return int(std::count(Devices_.begin(), Devices_.end(), Device::File));
+}
+
+uint16_t DosFiles::Close(uint16_t handle) {
+    if (DeviceOf(handle) == Device::None) return ErrorInvalidHandle;
+    if (Devices_[handle] == Device::File) {
+        ::close(Files_[handle].Fd);
+        Files_[handle] = OpenFile{};
+    }
+    Devices_[handle] = Device::None;
+    return 0;
+}
+
+uint16_t DosFiles::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {
+    got = 0;
+    if (DeviceOf(handle) != Device::File) return ErrorInvalidHandle;
+    OpenFile& file = Files_[handle];
+    if (file.Access == 1) return ErrorAccessDenied;
+    ssize_t n = ::pread(file.Fd, bytes, count, off_t(file.Position));
+    if (n < 0) return ErrorAccessDenied;
+    got = uint16_t(n);
+    file.Position += got;
+    return 0;
+}
+
+uint16_t DosFiles::Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
+    written = 0;
+    if (DeviceOf(handle) != Device::File) return ErrorInvalidHandle;
+    OpenFile& file = Files_[handle];
+    if (file.Access == 0) return ErrorAccessDenied;
+    int64_t size = FileSize(file.Fd);
+    if (count == 0) {
+        // A write of nothing cuts the file at the current position (or
+        // extends it to there).
+        int64_t growth = int64_t(file.Position) - size;
+        if (DiskFree_ >= 0 && growth > DiskFree_) return 0;
+        if (::ftruncate(file.Fd, off_t(file.Position)) != 0) return ErrorAccessDenied;
+        if (DiskFree_ >= 0) DiskFree_ -= growth;
+        return 0;
+    }
+    // The file may grow by at most the free space: it can end no further
+    // than size + free.
+    uint16_t fits = count;
+    if (DiskFree_ >= 0 && int64_t(file.Position) + count > size + DiskFree_) {
+        fits = uint16_t(std::clamp<int64_t>(size + DiskFree_ - int64_t(file.Position), 0, count));
+    }
+    ssize_t n = fits == 0 ? 0 : ::pwrite(file.Fd, bytes, fits, off_t(file.Position));
+    if (n < 0) return ErrorAccessDenied;
+    written = uint16_t(n);
+    int64_t newSize = std::max<int64_t>(size, int64_t(file.Position) + written);
+    if (DiskFree_ >= 0) DiskFree_ -= newSize - size;
+    file.Position += written;
+    return 0;
+}
+
+uint16_t DosFiles::Seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+    position = 0;
+    if (DeviceOf(handle) == Device::None) return ErrorInvalidHandle;
+    if (origin > 2) return ErrorInvalidFunction;
+    if (Devices_[handle] != Device::File) return 0;  // devices have no position
+    OpenFile& file = Files_[handle];
+    int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(file.Position) : FileSize(file.Fd);
+    // DOS does not check for a position before the start: it wraps.
+    file.Position = uint32_t(base + (origin == 0 ? int64_t(uint32_t(offset)) : int64_t(offset)));
+    position = file.Position;
+    return 0;
+}
+
+}  // namespace Bench

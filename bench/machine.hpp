@@ -1,0 +1,224 @@
+// The emulated PC: a 386-class CPU (Unicorn) in real mode with a megabyte of
+// memory, the devices, the BIOS and DOS of the bench, and the loop that runs
+// a .COM program in emulated time.
+//
+// Time: each executed instruction takes 1 / --mips microseconds, each I/O
+// port access 1 us more, each DOS (INT 21h) or video BIOS (INT 10h) service
+// ServiceCostUs. IRQ 0 is
+// requested at every rising edge of the PIT's channel 0 and delivered at an
+// instruction boundary when the interrupt flag is set and the PIC has no
+// IRQ 0 in service (the previous one had its end-of-interrupt).
+//
+// Idle skipping: when the program only waits (it blocks in a DOS key read,
+// halts, or reaches the same block again with the same registers and the
+// same memory, no port access and no service with an effect in between),
+// nothing can change until an interrupt, so time jumps to the next event:
+// the next IRQ 0 that can be delivered, the end of a key-script wait, or the
+// time limit. Every interrupt handler still runs. "The same memory": every
+// byte written since the previous pass holds its old value again (a loop
+// that calls functions rewrites its stack with the same values). Limits: the
+// x87 registers are not compared, and a loop that writes more than
+// Memory::LogMost distinct bytes a pass is never taken for idle.
+//
+// Strictness: the program starts with junk in the high words of the 32-bit
+// registers and in the memory behind its image; an access outside the
+// megabyte, a CPU exception without a handler, an unsupported port or service
+// stops the run with a message naming the instruction's address.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/bios.hpp"
+#include "bench/dht22.hpp"
+#include "bench/dos.hpp"
+#include "bench/files.hpp"
+#include "bench/keyboard.hpp"
+#include "bench/keyscript.hpp"
+#include "bench/memory.hpp"
+#include "bench/pic.hpp"
+#include "bench/pit.hpp"
+#include "bench/time.hpp"
+#include "bench/uart.hpp"
+
+struct uc_struct;
+struct uc_context;
+
+namespace Bench {
+
+constexpr int ExitCodeTimeLimit = 124;
+constexpr int ExitCodeBenchFault = 125;
+
+struct MachineSettings {
+    double Mips = 8;
+    std::array<uint16_t, 4> Ports{0x3F8, 0, 0, 0};
+    std::array<Wiring, 4> Wirings{Wiring::Dht22, Wiring::None, Wiring::None, Wiring::None};
+    Dht22Settings Sensor;
+    CalendarDate Date;
+    int Hour = 0, Minute = 0, Second = 0;
+    std::filesystem::path Drive = ".";
+    int64_t DiskFree = -1;
+    std::optional<std::vector<KeyStep>> Keys;  // none: keys come from the front end
+    Picoseconds Until = Never;
+    std::string StdoutPath;  // handle 1 redirected to this host file
+    uint64_t JunkSeed = 0x5EED;
+};
+
+struct RunReport {
+    int ExitCode = 0;
+    std::string Ending;  // how the run ended, in words
+    double EmulatedSeconds = 0;
+    uint64_t Instructions = 0;
+    uint32_t PitDivisorAtExit = 0;
+    bool Int8Restored = false;
+    std::array<int, 4> McrAtExit{};
+    uint64_t Ticks = 0;       // IRQ 0 deliveries
+    uint64_t BiosTicks = 0;   // how far 0040:006C advanced
+    uint32_t SensorRequests = 0, EarlyRequests = 0, UnpoweredRequests = 0;
+    uint64_t TickInstructionsMedian = 0, TickInstructionsMax = 0;
+    uint64_t IdleSkips = 0;
+    double SkippedSeconds = 0;
+    uint64_t DosCalls = 0;
+    int Snapshots = 0;
+};
+
+class Machine;
+
+// What drives an interactive run: called between slices of emulation to pace
+// it to real time, draw the screen and feed keys. Gives false to end the run.
+struct FrontEnd {
+    virtual ~FrontEnd() = default;
+    virtual bool Pace(Machine& machine) = 0;
+};
+
+class Machine {
+public:
+    static constexpr uint16_t PspSegment = 0x0800;
+    static constexpr size_t MaxComBytes = 0xFF00;  // 64 KiB less the PSP
+    static constexpr uint32_t ServiceCostUs = 20;
+    static constexpr uint32_t PortAccessUs = 1;
+    static constexpr Picoseconds PaceSlice = Milliseconds(10);
+
+    explicit Machine(const MachineSettings& settings);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Checks and loads a .COM image; false with a message when it is not one.
+    bool Load(const std::vector<uint8_t>& image, std::string& error);
+    static bool CheckComImage(const std::vector<uint8_t>& image, std::string& error);
+
+    // Runs to the end: the program's exit, the time limit, the end of the key
+    // script, a fault, or the front end's quit. Gives the exit code.
+    int Run();
+
+    RunReport Report() const;
+    const std::string& FaultMessage() const { return Fault_; }
+
+    Picoseconds Now() const { return Instructions_ * InstructionPs_ + ExtraPs_; }
+    uint64_t Instructions() const { return Instructions_; }
+
+    std::function<void()> OnSnap;  // the key script's snap
+    FrontEnd* Front = nullptr;
+
+    Memory Mem;
+    Bios TheBios{Mem};
+    Keyboard Keys;
+    DosFiles Files;
+    Dos TheDos{Mem, TheBios, Keys, Files};
+    Pit ThePit;
+    Pic ThePic;
+    std::array<Uart, 4> Uarts;
+    std::array<std::shared_ptr<Dht22>, 4> Sensors;
+    std::optional<KeyScript> Script;
+    MachineSettings Settings;
+    int SnapshotCount = 0;
+
+    // Hooks, called from the CPU emulator.
+    void HookCode(uint64_t address);
+    void HookBlock(uint64_t address);
+    void HookInterrupt(uint32_t number);
+    uint32_t HookIn(uint32_t port, int size);
+    void HookOut(uint32_t port, int size, uint32_t value);
+    void HookWrite(uint64_t address, int size, int64_t value);
+    bool HookUnmapped(int type, uint64_t address, int size);
+
+private:
+    enum class Stop { None, Deadline, Exit, Fault, KeyboardWait, Idle, EndRun, Exception, Quit };
+
+    void ReadCpu(Cpu& cpu);
+    void WriteCpu(const Cpu& cpu);
+    std::string Where() const;  // CS:IP of the current instruction
+    uint16_t CurrentIp(uint16_t cs) const;
+    void SyncIp();    void StopWith(Stop why);
+    void FaultStop(const std::string& message);
+    void UpdateStopAt();
+    void DropCandidate();
+    Picoseconds NextEventTime() const;
+    void TakeTimerEdges();
+    bool DeliverIrq0();
+    void PushInterrupt(Cpu& cpu, uint8_t vector, uint16_t returnIp);
+    void NativeService(int vector, Cpu& cpu);
+    void RecoverFromException();
+    bool JumpToNextEvent();
+    bool IdleAtKeyboard();
+    uint8_t PortRead(uint16_t port, bool& ok);
+    bool PortWrite(uint16_t port, uint8_t value);
+    int UartIndex(uint16_t port) const;
+    void Finish(int code, const std::string& ending);
+
+    uc_struct* Uc_ = nullptr;
+    uc_context* InitialContext_ = nullptr;
+    Picoseconds InstructionPs_ = 125000;
+    uint64_t Instructions_ = 0;
+    Picoseconds ExtraPs_ = 0;
+    Picoseconds SkippedPs_ = 0;
+    uint64_t IdleSkips_ = 0;
+    uint64_t StopAt_ = 0;
+    Stop Stop_ = Stop::None;
+    bool WatchInterruptFlag_ = false;
+    Stop StopPending_ = Stop::None;  // set by the block hook, done by the code hook
+    uint8_t ExceptionVector_ = 0;
+    uint16_t ExceptionIp_ = 0;
+    uint64_t CurrentLinear_ = 0;  // the instruction the code hook saw last
+    int ExitCode_ = 0;
+    bool Ended_ = false;
+    std::string Ending_;
+    std::string Fault_;
+
+    // Changes the program can observe, for idle skipping.
+    uint64_t EffectCount_ = 0;
+    uint64_t LastSeenEffects_ = UINT64_MAX;
+    uint32_t QuietBlocks_ = 0;
+    uint32_t LookInterval_ = 32;
+    bool CandidateValid_ = false;
+    uint64_t CandidateAddress_ = 0;
+    std::array<uint32_t, 16> CandidateRegisters_{};
+    std::vector<std::pair<uint32_t, uint8_t>> WriteLog_;
+
+    // IRQ 0 handlers in progress: where each returns to, and when it began.
+    struct TickFrame {
+        uint64_t ReturnLinear;
+        uint16_t Ss;
+        uint16_t Sp;
+        uint64_t StartInstructions;
+    };
+    std::vector<TickFrame> TickFrames_;
+    uint64_t WatchReturn_ = UINT64_MAX;
+    std::vector<uint64_t> TickInstructions_;
+    uint64_t Ticks_ = 0;
+    uint32_t BiosTicksAtStart_ = 0;
+
+    std::FILE* Stdout_ = nullptr;
+    bool Trace_ = false;  // PCSIM_TRACE: each return of the emulator on stderr
+};
+
+}  // namespace Bench

@@ -1,0 +1,164 @@
+// pcsim: runs a DOS .COM program on the emulated PC of the bench.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "bench/machine.hpp"
+#include "bench/options.hpp"
+#include "bench/screenfile.hpp"
+#include "bench/terminal.hpp"
+
+using namespace Bench;
+
+namespace {
+constexpr int ExitCodeUsage = 2;
+
+int Usage(const std::string& message) {
+    std::cerr << "pcsim: " << message << "\n";
+    return ExitCodeUsage;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port"};
+    MachineSettings settings;
+    std::string fault = "none";
+    std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
+    std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".";
+    std::vector<std::string> sensors;
+    double mips = 8, until = -1;
+    int64_t diskFree = -1;
+    uint32_t jitter = 0;
+    uint64_t seed = 1;
+    bool keysGiven = false;
+
+    app.add_option("--mips", mips, "emulated CPU speed, millions of instructions per second (default 8)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--ports", ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)");
+    app.add_option("--sensor", sensors, "COMn=dht22|open|none: what is wired to port n (repeatable)")
+        ->allow_extra_args(false);
+    app.add_option("--humidity", humidity, "relative humidity the sensor measures, or random (default 45.6)");
+    app.add_option("--temperature", temperature, "temperature the sensor measures, or random (default 23.4)");
+    app.add_option("--sent", sentPath, "file of the frames the sensor sent, 10 hex digits a line");
+    app.add_option("--frame", frame, "the exact 5 bytes the sensor sends, e.g. 028C015FEE");
+    app.add_option("--jitter", jitter, "random spread of every sensor level, in microseconds (default 0)");
+    app.add_option("--fault", fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)");
+    app.add_option("--seed", seed, "seed of the random values and jitter (default 1)");
+    app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)");
+    app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)");
+    app.add_option("--disk-free", diskFree, "the drive fills up after that many more bytes");
+    auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
+    app.add_option("--snapshots", snapshots, "folder for screens: NNN.txt, NNN.attr, final.*");
+    app.add_option("--until", until, "emulated-time limit in seconds; the run then ends with code 124");
+    app.add_option("--report", reportPath, "JSON report written at the end");
+    app.add_option("--stdout", stdoutPath, "file that receives handle 1, as DOS redirection would");
+    app.add_option("program", program, "the .COM program")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return ExitCodeUsage;
+    }
+    keysGiven = keysOption->count() > 0;
+
+    std::string error;
+    settings.Mips = mips;
+    if (!ParsePorts(ports, settings.Ports, error)) return Usage(error);
+    for (const std::string& sensor : sensors) {
+        if (!ParseSensor(sensor, settings.Wirings, error)) return Usage(error);
+    }
+    if (!ParseTenths(humidity, settings.Sensor.HumidityTenths, settings.Sensor.RandomHumidity, error))
+        return Usage("--humidity: " + error);
+    if (!ParseTenths(temperature, settings.Sensor.TemperatureTenths, settings.Sensor.RandomTemperature, error))
+        return Usage("--temperature: " + error);
+    if (!frame.empty()) {
+        if (!ParseFrame(frame, settings.Sensor.Frame, error)) return Usage(error);
+        settings.Sensor.UseFrame = true;
+    }
+    if (!ParseFault(fault, settings.Sensor, error)) return Usage(error);
+    settings.Sensor.JitterUs = jitter;
+    settings.Sensor.Seed = seed;
+    settings.JunkSeed = seed ^ 0x5EED;
+    if (clock.empty()) SetClockToHostTime(settings);
+    else if (!ParseClock(clock, settings, error)) return Usage(error);
+    settings.Drive = drive;
+    settings.DiskFree = diskFree;
+    if (keysGiven) {
+        std::vector<KeyStep> steps;
+        if (!ParseKeyScript(keys, steps, error)) return Usage(error);
+        settings.Keys = steps;
+    }
+    if (until >= 0) settings.Until = Picoseconds(until * double(PsPerSecond));
+    settings.StdoutPath = stdoutPath;
+
+    std::ifstream file(program, std::ios::binary);
+    if (!file) {
+        std::cerr << "pcsim: cannot read " << program << "\n";
+        return ExitCodeBenchFault;
+    }
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    Machine machine(settings);
+    if (!machine.Load(image, error)) {
+        std::cerr << "pcsim: " << program << ": " << error << "\n";
+        return ExitCodeBenchFault;
+    }
+
+    std::FILE* sent = nullptr;
+    if (!sentPath.empty()) {
+        sent = std::fopen(sentPath.c_str(), "w");
+        if (!sent) {
+            std::cerr << "pcsim: cannot write " << sentPath << "\n";
+            return ExitCodeBenchFault;
+        }
+        for (auto& sensor : machine.Sensors) {
+            if (!sensor) continue;
+            sensor->FrameSent = [sent](uint64_t bits) {
+                std::fprintf(sent, "%010llX\n", (unsigned long long)bits);
+                std::fflush(sent);
+            };
+        }
+    }
+    machine.OnSnap = [&machine, &snapshots] {
+        ++machine.SnapshotCount;
+        if (snapshots.empty()) return;
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d", machine.SnapshotCount);
+        if (!WriteSnapshot(machine.TheBios, snapshots, name)) std::cerr << "pcsim: cannot write snapshots in " << snapshots << "\n";
+    };
+
+    int code;
+    {
+        std::unique_ptr<Terminal> terminal;
+        if (!keysGiven) {
+            terminal = std::make_unique<Terminal>(PortsStatus(settings));
+            machine.Front = terminal.get();
+        }
+        code = machine.Run();
+    }
+    if (!machine.FaultMessage().empty()) {
+        std::cerr << "pcsim: " << machine.FaultMessage() << "\n";
+    } else if (machine.Script && !machine.Script->UsedUp()) {
+        size_t dropped = machine.Script->FinishAfterEnd(machine.OnSnap);
+        if (dropped > 0) {
+            std::cerr << "pcsim: the program ended before the key script: " << dropped
+                      << " key or wait step(s) not used\n";
+        }
+    }
+    if (!snapshots.empty() && !WriteSnapshot(machine.TheBios, snapshots, "final")) {
+        std::cerr << "pcsim: cannot write snapshots in " << snapshots << "\n";
+    }
+    if (!reportPath.empty()) {
+        std::ofstream report(reportPath);
+        report << ReportJson(machine.Report());
+        if (!report) std::cerr << "pcsim: cannot write " << reportPath << "\n";
+    }
+    if (sent) std::fclose(sent);
+    return code;
+}

@@ -1,0 +1,204 @@
+#include "bench/options.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+namespace Bench {
+
+namespace {
+std::string Lower(std::string text) {
+    for (char& ch : text) ch = char(std::tolower(uint8_t(ch)));
+    return text;
+}
+}  // namespace
+
+bool ParsePorts(const std::string& text, std::array<uint16_t, 4>& ports, std::string& error) {
+    std::array<uint16_t, 4> parsed{};
+    std::stringstream stream(text);
+    std::string item;
+    int n = 0;
+    while (std::getline(stream, item, ',')) {
+        char* end = nullptr;
+        unsigned long value = std::strtoul(item.c_str(), &end, 16);
+        if (n >= 4 || item.empty() || *end != '\0' || value > 0xFFF8) {
+            error = "--ports wants four hex I/O bases like 3F8,2F8,0,0, not '" + text + "'";
+            return false;
+        }
+        parsed[n++] = uint16_t(value);
+    }
+    if (n != 4) {
+        error = "--ports wants four hex I/O bases like 3F8,2F8,0,0, not '" + text + "'";
+        return false;
+    }
+    ports = parsed;
+    return true;
+}
+
+bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::string& error) {
+    std::string lower = Lower(text);
+    if (lower.size() < 6 || lower.compare(0, 3, "com") != 0 || lower[4] != '=' || lower[3] < '1' || lower[3] > '4') {
+        error = "--sensor wants COMn=dht22|open|none, not '" + text + "'";
+        return false;
+    }
+    std::string kind = lower.substr(5);
+    Wiring wiring;
+    if (kind == "dht22") wiring = Wiring::Dht22;
+    else if (kind == "open") wiring = Wiring::Open;
+    else if (kind == "none") wiring = Wiring::None;
+    else {
+        error = "--sensor: unknown kind '" + kind + "' (dht22, open or none)";
+        return false;
+    }
+    wirings[lower[3] - '1'] = wiring;
+    return true;
+}
+
+bool ParseTenths(const std::string& text, int& tenths, bool& random, std::string& error) {
+    if (Lower(text) == "random") {
+        random = true;
+        return true;
+    }
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 3276.7) {
+        error = "'" + text + "' is neither a number nor 'random'";
+        return false;
+    }
+    random = false;
+    tenths = int(std::lround(value * 10));
+    return true;
+}
+
+bool ParseFrame(const std::string& text, uint64_t& frame, std::string& error) {
+    if (text.size() != 10) {
+        error = "--frame wants exactly 10 hex digits (5 bytes), not '" + text + "'";
+        return false;
+    }
+    char* end = nullptr;
+    frame = std::strtoull(text.c_str(), &end, 16);
+    if (*end != '\0') {
+        error = "--frame wants exactly 10 hex digits (5 bytes), not '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ParseFault(const std::string& text, Dht22Settings& sensor, std::string& error) {
+    std::string lower = Lower(text);
+    if (lower == "none") sensor.Fault = Dht22Fault::None;
+    else if (lower == "silent") sensor.Fault = Dht22Fault::Silent;
+    else if (lower == "stuck-low") sensor.Fault = Dht22Fault::StuckLow;
+    else if (lower.rfind("truncate:", 0) == 0) {
+        char* end = nullptr;
+        unsigned long bits = std::strtoul(lower.c_str() + 9, &end, 10);
+        if (lower.size() == 9 || *end != '\0' || bits > 39) {
+            error = "--fault truncate:N wants 0 to 39 bits, not '" + text + "'";
+            return false;
+        }
+        sensor.Fault = Dht22Fault::Truncated;
+        sensor.TruncatedBits = uint32_t(bits);
+    } else {
+        error = "--fault wants silent, stuck-low, truncate:N or none, not '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ParseClock(const std::string& text, MachineSettings& settings, std::string& error) {
+    int y, mo, d, h, mi, s;
+    char tail;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6 ||
+        y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 ||
+        h < 0 || mi < 0 || s < 0) {
+        error = "--clock wants YYYY-MM-DDTHH:MM:SS with a year 1980-2099, not '" + text + "'";
+        return false;
+    }
+    CalendarDate date{y, mo, d};
+    // Checks the day against the month by stepping from its first day.
+    CalendarDate probe{y, mo, 1};
+    for (int i = 1; i < d; ++i) probe = NextDay(probe);
+    if (probe.Month != mo) {
+        error = "--clock: " + text + " is not a date";
+        return false;
+    }
+    settings.Date = date;
+    settings.Hour = h;
+    settings.Minute = mi;
+    settings.Second = s;
+    return true;
+}
+
+void SetClockToHostTime(MachineSettings& settings) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    settings.Date = CalendarDate{std::min(std::max(local.tm_year + 1900, 1980), 2099), local.tm_mon + 1, local.tm_mday};
+    settings.Hour = local.tm_hour;
+    settings.Minute = local.tm_min;
+    settings.Second = local.tm_sec;
+}
+
+std::string ReportJson(const RunReport& r) {
+    std::ostringstream json;
+    json.precision(6);
+    json << std::fixed;
+    json << "{\n";
+    json << "  \"exit_code\": " << r.ExitCode << ",\n";
+    json << "  \"ending\": \"" << r.Ending << "\",\n";
+    json << "  \"emulated_seconds\": " << r.EmulatedSeconds << ",\n";
+    json << "  \"instructions\": " << r.Instructions << ",\n";
+    json << "  \"pit_divisor_at_exit\": " << r.PitDivisorAtExit << ",\n";
+    json << "  \"int8_restored\": " << (r.Int8Restored ? "true" : "false") << ",\n";
+    json << "  \"mcr_at_exit\": " << r.McrAtExit[0] << ",\n";
+    json << "  \"mcr_at_exit_ports\": [" << r.McrAtExit[0] << ", " << r.McrAtExit[1] << ", " << r.McrAtExit[2]
+         << ", " << r.McrAtExit[3] << "],\n";
+    json << "  \"ticks\": " << r.Ticks << ",\n";
+    json << "  \"bios_ticks\": " << r.BiosTicks << ",\n";
+    json << "  \"sensor_requests\": " << r.SensorRequests << ",\n";
+    json << "  \"early_requests\": " << r.EarlyRequests << ",\n";
+    json << "  \"unpowered_requests\": " << r.UnpoweredRequests << ",\n";
+    json << "  \"tick_instructions_median\": " << r.TickInstructionsMedian << ",\n";
+    json << "  \"tick_instructions_max\": " << r.TickInstructionsMax << ",\n";
+    json << "  \"idle_skips\": " << r.IdleSkips << ",\n";
+    json << "  \"skipped_seconds\": " << r.SkippedSeconds << ",\n";
+    json << "  \"dos_calls\": " << r.DosCalls << ",\n";
+    json << "  \"snapshots\": " << r.Snapshots << "\n";
+    json << "}\n";
+    return json.str();
+}
+
+std::string PortsStatus(const MachineSettings& settings) {
+    std::string status;
+    for (int i = 0; i < 4; ++i) {
+        if (settings.Ports[i] == 0) continue;
+        if (!status.empty()) status += "  ";
+        status += "COM" + std::to_string(i + 1) + ":";
+        switch (settings.Wirings[i]) {
+        case Wiring::None: status += "-"; break;
+        case Wiring::Open: status += "open"; break;
+        case Wiring::Dht22: {
+            const Dht22Settings& s = settings.Sensor;
+            status += "DHT22 ";
+            if (s.UseFrame) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%010llX", (unsigned long long)s.Frame);
+                status += hex;
+            } else {
+                char values[48];
+                std::snprintf(values, sizeof values, "%s%% %sC",
+                              s.RandomHumidity ? "rnd" : (std::to_string(s.HumidityTenths / 10) + "." + std::to_string(std::abs(s.HumidityTenths % 10))).c_str(),
+                              s.RandomTemperature ? "rnd" : (std::string(s.TemperatureTenths < 0 ? "-" : "") + std::to_string(std::abs(s.TemperatureTenths) / 10) + "." + std::to_string(std::abs(s.TemperatureTenths) % 10)).c_str());
+                status += values;
+            }
+            break;
+        }
+        }
+    }
+    return status + "  F11 Ctrl-Break  F12 quits";
+}
+
+}  // namespace Bench

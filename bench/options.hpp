@@ -1,0 +1,30 @@
+// The values of pcsim's command line, parsed from their text forms. Each
+// parser gives false with a message that names what is wrong.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <string>
+
+#include "bench/machine.hpp"
+
+namespace Bench {
+
+bool ParsePorts(const std::string& text, std::array<uint16_t, 4>& ports, std::string& error);
+// "COM2=open": sets the wiring of that port.
+bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::string& error);
+// A value in tenths ("45.6" -> 456) or "random".
+bool ParseTenths(const std::string& text, int& tenths, bool& random, std::string& error);
+// Ten hex digits: the 40 bits the sensor sends.
+bool ParseFrame(const std::string& text, uint64_t& frame, std::string& error);
+// silent | stuck-low | truncate:N (N bits sent, 0-39) | none
+bool ParseFault(const std::string& text, Dht22Settings& sensor, std::string& error);
+// YYYY-MM-DDTHH:MM:SS, years 1980-2099.
+bool ParseClock(const std::string& text, MachineSettings& settings, std::string& error);
+void SetClockToHostTime(MachineSettings& settings);
+
+std::string ReportJson(const RunReport& report);
+std::string PortsStatus(const MachineSettings& settings);
+
+}  // namespace Bench

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# How fast the bench runs: emulated seconds per host second, and executed
+# instructions per host second, for a busy program (every instruction
+# emulated), a wait for a key (idle skipping between timer interrupts), the
+# tick test program (a hooked 200 Hz timer with a busy-wait the loop check
+# skips) and the text helpers test (DOS output). Prints figures; checks
+# nothing. Usage: bench/perf/speed.sh [BUILD_DOS_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dos=$(cd "${1:-build/dos}" && pwd)
+pcsim=$(pwd)/bench/pcsim
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# 67 M passes of "loop $" on ECX, then exit: about 8.4 s at 8 MIPS.
+printf '\x66\xB9\x00\x00\x00\x04\x67\xE2\xFD\xB8\x00\x4C\xCD\x21' > "$work/spin.com"
+# Waits for a key with function 07h; the script gives none for 60 s.
+printf '\xB4\x07\xCD\x21\xB8\x00\x4C\xCD\x21' > "$work/waitkey.com"
+
+field() { sed -n "s/.*\"$1\": \([0-9.]*\).*/\1/p" "$2"; }
+
+measure() {
+  local name=$1; shift
+  local start end
+  start=$(date +%s.%N)
+  "$pcsim" --clock 2026-01-01T12:00:00 --report "$work/report.json" "$@" > /dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  local emulated instructions
+  emulated=$(field emulated_seconds "$work/report.json")
+  instructions=$(field instructions "$work/report.json")
+  awk -v n="$name" -v e="$emulated" -v i="$instructions" -v s="$start" -v t="$end" 'BEGIN {
+    h = t - s; if (h <= 0) h = 1e-6;
+    printf "%-12s %9.2f emulated s in %6.3f host s: %9.1f emulated s per host s, %6.1f M instructions per host s\n",
+      n, e, h, e / h, i / h / 1e6 }'
+}
+
+"$pcsim" --help > /dev/null  # builds pcsim first if it is missing
+measure spin --keys "" "$work/spin.com"
+measure wait-key --keys "wait:60000" "$work/waitkey.com"
+measure tickcount --keys "" "$dos/tests/tickcount.com"
+measure texthelpers --keys "" --stdout /dev/null "$dos/tests/texthelpers.com"

@@ -1,0 +1,135 @@
+#include "bench/terminal.hpp"
+
+#include <ncurses.h>
+
+#include <algorithm>
+#include <clocale>
+#include <thread>
+
+#include "bench/screenfile.hpp"
+
+namespace Bench {
+
+namespace {
+constexpr auto DrawInterval = std::chrono::milliseconds(33);
+constexpr auto MostSleep = std::chrono::milliseconds(20);
+// When the host falls this far behind, pacing starts again from now rather
+// than racing to catch up.
+constexpr auto MostLag = std::chrono::milliseconds(500);
+
+// DOS colour numbers to curses colours.
+constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+}  // namespace
+
+Terminal::Terminal(std::string status) : Status_(std::move(status)) {
+    std::setlocale(LC_ALL, "");
+    initscr();
+    raw();
+    noecho();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    if (has_colors()) {
+        start_color();
+        Colour16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+        for (int bg = 0; bg < 8; ++bg) {
+            for (int fg = 0; fg < (Colour16_ ? 16 : 8); ++fg) {
+                short curses = short(CursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
+                init_pair(short(1 + fg + 16 * bg), curses, CursesColour[bg]);
+            }
+        }
+    }
+}
+
+Terminal::~Terminal() { endwin(); }
+
+int Terminal::KeyWordOf(int curses) {
+    switch (curses) {
+    case KEY_UP: return 0x4800;
+    case KEY_DOWN: return 0x5000;
+    case KEY_LEFT: return 0x4B00;
+    case KEY_RIGHT: return 0x4D00;
+    case KEY_HOME: return 0x4700;
+    case KEY_END: return 0x4F00;
+    case KEY_PPAGE: return 0x4900;
+    case KEY_NPAGE: return 0x5100;
+    case KEY_IC: return 0x5200;
+    case KEY_DC: return 0x5300;
+    case KEY_BACKSPACE:
+    case 127: return 0x0E08;
+    case KEY_ENTER:
+    case '\n':
+    case '\r': return 0x1C0D;
+    case 27: return 0x011B;
+    case '\t': return 0x0F09;
+    case KEY_F(11): return BreakKey;
+    case KEY_F(12): return QuitKey;
+    default:
+        break;
+    }
+    if (curses >= KEY_F(1) && curses <= KEY_F(10)) return 0x3B00 + ((curses - KEY_F(1)) << 8);
+    if (curses == 3) return 0x2E03;
+    if (curses > 0 && curses < 256) return curses;
+    return 0;
+}
+
+void Terminal::Draw(const Machine& machine) {
+    const Bios& bios = machine.TheBios;
+    // A terminal smaller than 80x26 shows what fits, the status line last.
+    int rows = std::min(Bios::Rows, LINES - 1);
+    int columns = std::min(Bios::Columns, COLS);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            uint8_t attr = bios.AttrAt(row, column);
+            int fg = attr & 15, bg = (attr >> 4) & 7;
+            attr_t extra = attr & 0x80 ? A_BLINK : A_NORMAL;
+            if (!Colour16_ && fg >= 8) {
+                extra |= A_BOLD;
+                fg &= 7;
+            }
+            attrset(COLOR_PAIR(1 + fg + 16 * bg) | extra);
+            mvaddstr(row, column, Cp437Utf8(bios.CharAt(row, column)));
+        }
+    }
+    attrset(A_REVERSE);
+    std::string status = Status_;
+    status.resize(size_t(std::max(columns, 0)), ' ');
+    mvaddstr(std::max(rows, 0), 0, status.c_str());
+    attrset(A_NORMAL);
+    uint16_t shape = bios.DataWord(Bios::CursorShape);
+    bool hidden = (shape & 0x2000) || ((shape >> 8) & 0x1F) > (shape & 0x1F);
+    curs_set(hidden ? 0 : 1);
+    move(bios.CursorRow(), bios.CursorColumn());
+    refresh();
+}
+
+bool Terminal::Pace(Machine& machine) {
+    auto host = std::chrono::steady_clock::now();
+    if (!Started_) {
+        Started_ = true;
+        HostStart_ = host;
+        EmulatedStart_ = machine.Now();
+        LastDraw_ = host - DrawInterval;
+    }
+    for (int ch; (ch = getch()) != ERR;) {
+        int word = KeyWordOf(ch);
+        if (word == QuitKey) return false;
+        if (word == BreakKey) machine.Keys.PressCtrlBreak();
+        else if (word > 0) machine.Keys.Push(uint16_t(word));
+    }
+    if (host - LastDraw_ >= DrawInterval) {
+        Draw(machine);
+        LastDraw_ = host;
+    }
+    auto emulated = std::chrono::nanoseconds((machine.Now() - EmulatedStart_) / 1000);
+    auto real = host - HostStart_;
+    if (emulated > real) {
+        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(emulated - real, MostSleep));
+    } else if (real - emulated > MostLag) {
+        HostStart_ = host;
+        EmulatedStart_ = machine.Now();
+    }
+    return true;
+}
+
+}  // namespace Bench

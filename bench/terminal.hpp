@@ -1,0 +1,38 @@
+// The interactive front end: runs the machine paced to real time and shows
+// its 80x25 colour text screen in the terminal with ncurses, with the
+// hardware cursor, blinking and a status line beneath (what hangs on each
+// serial port, the sensor's values, the keys that leave). Terminal keys are
+// mapped to the DOS character and scan codes; F11 is Ctrl-Break, F12 leaves
+// the bench. Needs a terminal of at least 80x26.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "bench/machine.hpp"
+
+namespace Bench {
+
+class Terminal : public FrontEnd {
+public:
+    explicit Terminal(std::string status);
+    ~Terminal() override;
+    bool Pace(Machine& machine) override;
+
+    // The BIOS key word of an ncurses key code, 0 for none, QuitKey for F12.
+    static constexpr int QuitKey = -1;
+    static constexpr int BreakKey = -2;
+    static int KeyWordOf(int curses);
+
+private:
+    void Draw(const Machine& machine);
+
+    std::string Status_;
+    std::chrono::steady_clock::time_point HostStart_;
+    Picoseconds EmulatedStart_ = 0;
+    bool Started_ = false;
+    std::chrono::steady_clock::time_point LastDraw_;
+    bool Colour16_ = false;
+};
+
+}  // namespace Bench

@@ -1,0 +1,83 @@
+// The modem control and status side of an 8250/16550 serial port, and what
+// is wired to its data line.
+//
+// The data line of the sensor hangs between RTS (its supply, through the
+// pull-up), DTR (a set DTR pulls it low: the start signal) and CTS (reads it
+// back). The line is high when RTS is on and neither DTR nor the sensor pulls
+// it low. Wiring kinds: a DHT22; 'open' (the pull-up only, so CTS follows RTS
+// and DTR); 'none' (nothing wired, CTS always 0).
+//
+// Registers: the modem control register (base+4) and the modem status
+// register (base+6, delta bits set by changes and cleared by the read), with
+// loop-back (CTS follows RTS, DSR DTR, RI OUT1, DCD OUT2; the outputs are then
+// inactive on the connector, so the sensor loses its supply). The other
+// registers only keep what is written (IER, LCR, SCR, the divisor latch) or
+// give an idle transmitter and an empty receiver; no characters are sent,
+// and the UART raises no interrupts.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+
+#include "bench/dht22.hpp"
+#include "bench/time.hpp"
+
+namespace Bench {
+
+enum class Wiring { None, Open, Dht22 };
+
+struct Uart {
+    // Register offsets from the I/O base.
+    static constexpr uint16_t Data = 0;
+    static constexpr uint16_t InterruptEnable = 1;
+    static constexpr uint16_t InterruptId = 2;
+    static constexpr uint16_t LineControl = 3;
+    static constexpr uint16_t ModemControl = 4;
+    static constexpr uint16_t LineStatus = 5;
+    static constexpr uint16_t ModemStatus = 6;
+    static constexpr uint16_t Scratch = 7;
+
+    static constexpr uint8_t McrDtr = 0x01;
+    static constexpr uint8_t McrRts = 0x02;
+    static constexpr uint8_t McrOut1 = 0x04;
+    static constexpr uint8_t McrOut2 = 0x08;
+    static constexpr uint8_t McrLoop = 0x10;
+
+    static constexpr uint8_t MsrDeltaCts = 0x01;
+    static constexpr uint8_t MsrDeltaDsr = 0x02;
+    static constexpr uint8_t MsrRiEnded = 0x04;
+    static constexpr uint8_t MsrDeltaDcd = 0x08;
+    static constexpr uint8_t MsrCts = 0x10;
+    static constexpr uint8_t MsrDsr = 0x20;
+    static constexpr uint8_t MsrRi = 0x40;
+    static constexpr uint8_t MsrDcd = 0x80;
+
+    static constexpr uint8_t LsrIdle = 0x60;  // transmitter empty, nothing received
+    static constexpr uint8_t LcrDivisorLatch = 0x80;
+
+    void Reset();
+    void Attach(Wiring wiring, std::shared_ptr<Dht22> sensor = nullptr);
+
+    uint8_t Read(uint16_t offset, Picoseconds now);
+    void Write(uint16_t offset, uint8_t value, Picoseconds now);
+
+    bool LineHigh(Picoseconds now) const;  // the data line (not in loop-back)
+    uint8_t Mcr() const { return Mcr_; }
+    Wiring Wired() const { return Wiring_; }
+    Dht22* Sensor() const { return Sensor_.get(); }
+
+private:
+    uint8_t StatusLines(Picoseconds now) const;  // the four status bits 4-7
+    void Track(Picoseconds now);                 // folds changes into the delta bits
+
+    Wiring Wiring_ = Wiring::None;
+    std::shared_ptr<Dht22> Sensor_;
+    uint8_t Mcr_ = 0;
+    uint8_t Ier_ = 0, Lcr_ = 0, Scr_ = 0, DivisorLow_ = 0x0C, DivisorHigh_ = 0;
+    uint8_t Deltas_ = 0;
+    uint8_t LastLines_ = 0;
+    Picoseconds LastTracked_ = 0;
+};
+
+}  // namespace Bench

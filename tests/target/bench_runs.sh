@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs the DOS test programs in the bench (bench/pcsim) and compares each
+# with the same program built for the host: standard output byte for byte,
+# the exit code, and the files it leaves in its folder. Then checks the
+# bench's own promises: a scripted snapshot of VLHKOMER.COM, exit code 125
+# for a file that is not a .COM and for an unsupported service, and the
+# fields of the report.
+# Usage: tests/target/bench_runs.sh [BUILD_DOS_DIR] [BUILD_HOST_DIR]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+dos=$(cd "${1:-build/dos}" && pwd)
+host=$(cd "${2:-build/host}" && pwd)
+pcsim=$root/bench/pcsim
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+pass() { echo "ok: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+# Runs pcsim with a fixed clock and a time limit, so that no run can hang.
+bench() { "$pcsim" --clock 2026-01-02T10:00:00 --until 600 "$@"; }
+
+programs=$(ls tests/target/*.cpp | xargs -n1 basename | sed 's/\.cpp$//' | grep -v '^host_main$')
+for name in $programs; do
+  com=$dos/tests/$name.com
+  reference=$host/${name}_host
+  if [ ! -f "$com" ] || [ ! -x "$reference" ]; then
+    fail "$name: $com or $reference is missing (build both targets first)"
+    continue
+  fi
+  mkdir -p "$work/$name/host" "$work/$name/bench"
+  (cd "$work/$name/host" && "$reference" > ../host.out 2> ../host.err)
+  host_code=$?
+  (cd "$work/$name/bench" && bench --keys "" --drive . --stdout ../bench.out "$com" 2> ../bench.err)
+  code=$?
+  # The host build appends the exit code line that DOS's batch file writes.
+  printf 'exit code %d\r\n' "$code" >> "$work/$name/bench.out"
+  if [ "$code" -ne "$host_code" ]; then
+    fail "$name: exit code $code in the bench, $host_code on the host"
+    sed 's/^/  /' "$work/$name/bench.err" | head -5
+  elif ! cmp -s "$work/$name/host.out" "$work/$name/bench.out"; then
+    fail "$name: its output in the bench differs from the host's:"
+    diff <(tr -d '\r' < "$work/$name/host.out") <(tr -d '\r' < "$work/$name/bench.out") | head -10
+  elif ! diff -r "$work/$name/host" "$work/$name/bench" > "$work/$name/files.diff"; then
+    fail "$name: the files it leaves differ:"
+    head -10 "$work/$name/files.diff"
+  else
+    pass "$name gives the same $(wc -l < "$work/$name/host.out") lines and exit code $code in the bench as on the host"
+  fi
+done
+
+# The scripted snapshot of the program itself.
+mkdir -p "$work/snap"
+(cd "$work/snap" && bench --keys "wait:1000 snap" --snapshots out --report report.json "$dos/VLHKOMER.COM" 2> err)
+if [ -f "$work/snap/out/001.txt" ] && [ "$(wc -l < "$work/snap/out/001.txt")" -eq 25 ] \
+   && [ -f "$work/snap/out/final.attr" ]; then
+  pass "VLHKOMER.COM with --keys \"wait:1000 snap\" writes out/001.txt (25 lines) and out/final.*"
+else
+  fail "VLHKOMER.COM with --keys \"wait:1000 snap\" wrote no out/001.txt"
+  head -5 "$work/snap/err"
+fi
+
+# Breaks, which only the bench can deliver: function 07h gives Ctrl-C as the
+# character 3; at function 0Bh DOS acts on Ctrl-C or Ctrl-Break, and the
+# runtime's INT 23h handler ends the program through its exit procedures with
+# code 255. A plain key ends the poll instead.
+expect_keys() {
+  local keys=$1 code=$2 expected=$3
+  bench --keys "$keys" --stdout "$work/keys.out" "$dos/tests/breakkeys.com" 2> "$work/keys.err"
+  local got=$?
+  if [ "$got" -eq "$code" ] && [ "$(tr -d '\r' < "$work/keys.out")" = "$expected" ]; then
+    pass "breakkeys with keys $keys: exit code $code and the exit procedure ran"
+  else
+    fail "breakkeys with keys $keys: exit code $got (expected $code), output:"
+    cat "$work/keys.out" "$work/keys.err" | head -8
+  fi
+}
+expect_keys "Ctrl-C Ctrl-C" 255 $'read: 3\npolling\nexit procedure ran'
+expect_keys "'x' Ctrl-Break" 255 $'read: 120\npolling\nexit procedure ran'
+expect_keys "'x' 'y'" 0 $'read: 120\npolling\na key came instead of a break: 121\nexit procedure ran'
+
+# Refusals: exit code 125 and a message that says why.
+expect_125() {
+  local what=$1 file=$2 message=$3
+  bench --keys "" "$file" > /dev/null 2> "$work/err"
+  local code=$?
+  if [ "$code" -eq 125 ] && grep -q "$message" "$work/err"; then
+    pass "$what: exit code 125, \"$(head -1 "$work/err")\""
+  else
+    fail "$what: exit code $code, message: $(head -1 "$work/err")"
+  fi
+}
+printf 'MZ\x90\x00\x03\x00\x00\x00' > "$work/program.exe.com"
+expect_125 "an MZ file" "$work/program.exe.com" "MZ header"
+head -c 65281 /dev/zero > "$work/big.com"
+expect_125 "a file too big for a .COM" "$work/big.com" "65281 bytes"
+printf '\xB4\x30\xCD\x21\xB8\x00\x4C\xCD\x21' > "$work/version.com"  # INT 21h function 30h
+expect_125 "an unsupported DOS service" "$work/version.com" "unsupported service: INT 21h function 30h, called from 0800:0102"
+
+# The report holds the fields the target tests read.
+(cd "$work" && bench --keys "" --report report.json "$dos/tests/tickcount.com" > /dev/null 2>&1)
+missing=""
+for field in exit_code emulated_seconds instructions pit_divisor_at_exit int8_restored mcr_at_exit \
+             ticks sensor_requests early_requests tick_instructions_median tick_instructions_max; do
+  grep -q "\"$field\":" "$work/report.json" 2>/dev/null || missing="$missing $field"
+done
+if [ -z "$missing" ] && grep -q '"int8_restored": true' "$work/report.json" \
+   && grep -q '"pit_divisor_at_exit": 65536' "$work/report.json"; then
+  pass "the report of tickcount holds every field, with the timer given back"
+else
+  fail "the report lacks:${missing:- (the timer was not given back)}"
+fi
+
+echo "bench: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,303 @@
+// The DHT22 model against the manufacturer's timing, and the serial port
+// lines it hangs on.
+#include <gtest/gtest.h>
+
+#include "bench/dht22.hpp"
+#include "bench/uart.hpp"
+#include "bench_programs.hpp"
+
+using namespace Bench;
+
+namespace {
+
+constexpr Picoseconds PoweredAt = 0;
+constexpr Picoseconds StartAt = Milliseconds(1500);
+
+// Supplies the sensor, holds the line low for lowMs from 'at', releases it.
+void Request(Dht22& sensor, Picoseconds at, Picoseconds low = Milliseconds(1)) {
+    sensor.SetLines(at, true, true);
+    sensor.SetLines(at + low, true, false);
+}
+
+// The line's levels as durations in microseconds, from the first edge.
+std::vector<double> LevelsUs(const Dht22& sensor) {
+    std::vector<double> levels;
+    for (size_t i = 1; i < sensor.Edges.size(); ++i) {
+        levels.push_back(double(sensor.Edges[i] - sensor.Edges[i - 1]) / double(PsPerUs));
+    }
+    return levels;
+}
+
+TEST(Dht22Waveform, FollowsTheDatasheetTiming) {
+    constexpr uint64_t frame = 0x028C015FEEull;  // 65.2 %RH, 35.1 degrees C
+    Dht22Settings settings;
+    settings.UseFrame = true;
+    settings.Frame = frame;
+    Dht22 sensor(settings);
+    sensor.SetLines(PoweredAt, true, false);
+    Request(sensor, StartAt);
+    Picoseconds release = StartAt + Milliseconds(1);
+
+    ASSERT_EQ(sensor.Edges.size(), 2u + 80u + 2u);
+    EXPECT_EQ(sensor.Edges.front() - release, Microseconds(30)) << "the wait after the release";
+    std::vector<double> levels = LevelsUs(sensor);
+    EXPECT_EQ(levels[0], 80) << "answer low";
+    EXPECT_EQ(levels[1], 80) << "answer high";
+    for (int bit = 0; bit < 40; ++bit) {
+        bool one = (frame >> (39 - bit)) & 1;
+        EXPECT_EQ(levels[2 + 2 * bit], 50) << "bit " << bit << " low";
+        EXPECT_EQ(levels[3 + 2 * bit], one ? 70 : 26) << "bit " << bit << " high";
+    }
+    EXPECT_EQ(levels.back(), 50) << "the end's low";
+
+    // The level as CTS would read it in the middle of each piece.
+    for (size_t i = 0; i + 1 < sensor.Edges.size(); ++i) {
+        Picoseconds middle = (sensor.Edges[i] + sensor.Edges[i + 1]) / 2;
+        EXPECT_EQ(sensor.PullsLow(middle), i % 2 == 0) << "piece " << i;
+    }
+    EXPECT_FALSE(sensor.PullsLow(sensor.Edges.back()));
+    EXPECT_FALSE(sensor.PullsLow(release + Microseconds(10)));
+}
+
+TEST(Dht22Waveform, JitterSpreadsEveryLevelWithinItsRange) {
+    Dht22Settings settings;
+    settings.JitterUs = 5;
+    settings.Seed = 7;
+    Dht22 sensor(settings);
+    sensor.SetLines(PoweredAt, true, false);
+    Request(sensor, StartAt);
+    std::vector<double> levels = LevelsUs(sensor);
+    bool anyChanged = false;
+    const double nominal[] = {80, 80};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(levels[i], nominal[i], 5);
+        anyChanged |= levels[i] != nominal[i];
+    }
+    for (size_t i = 2; i + 1 < levels.size(); i += 2) {
+        EXPECT_NEAR(levels[i], 50, 5);
+        anyChanged |= levels[i] != 50;
+    }
+    EXPECT_TRUE(anyChanged);
+    Picoseconds wait = sensor.Edges.front() - (StartAt + Milliseconds(1));
+    EXPECT_GE(wait, Microseconds(20));
+    EXPECT_LE(wait, Microseconds(40));
+}
+
+TEST(Dht22Waveform, FaultsBreakTheAnswerAsTheyShould) {
+    struct Case {
+        const char* What;
+        Dht22Fault Fault;
+        uint32_t Bits;
+        size_t Edges;
+        bool LowLongAfter;  // the line still held low 1 s later
+    };
+    const Case cases[] = {
+        {"silent", Dht22Fault::Silent, 0, 0, false},
+        {"stuck low", Dht22Fault::StuckLow, 0, 4, true},
+        {"truncated after 10 bits", Dht22Fault::Truncated, 10, 2 + 20 + 2, false},
+        {"truncated after no bit", Dht22Fault::Truncated, 0, 2 + 2, false},
+    };
+    for (const Case& c : cases) {
+        Dht22Settings settings;
+        settings.Fault = c.Fault;
+        settings.TruncatedBits = c.Bits;
+        Dht22 sensor(settings);
+        sensor.SetLines(PoweredAt, true, false);
+        Request(sensor, StartAt);
+        EXPECT_EQ(sensor.Requests, 1u) << c.What;
+        EXPECT_EQ(sensor.Edges.size(), c.Edges) << c.What;
+        EXPECT_EQ(sensor.PullsLow(StartAt + Milliseconds(1000)), c.LowLongAfter) << c.What;
+    }
+}
+
+TEST(Dht22Frame, CarriesTheValuesWithSignAndChecksum) {
+    struct Case {
+        int Humidity, Temperature;
+        uint64_t Frame;
+    };
+    const Case cases[] = {
+        {652, 351, 0x028C015FEEull},
+        {658, 269, 0x0292010DA2ull},
+        {456, -101, 0x01C88065AEull},
+        {0, 0, 0x0000000000ull},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Dht22::FrameOf(c.Humidity, c.Temperature), c.Frame) << c.Humidity << " " << c.Temperature;
+    }
+}
+
+TEST(Dht22Requests, CountsAnswersEarlyOnesAndIgnoresTheRest) {
+    struct Case {
+        const char* What;
+        std::vector<Picoseconds> Starts;  // each a 1 ms start signal
+        Picoseconds Low;
+        uint32_t Answered, Early, Unpowered, Short;
+    };
+    const Case cases[] = {
+        {"one request after power-up", {StartAt}, Milliseconds(1), 1, 0, 0, 0},
+        {"before 1 s of supply", {Milliseconds(500)}, Milliseconds(1), 0, 0, 1, 0},
+        {"start signal too short", {StartAt}, Microseconds(500), 0, 0, 0, 1},
+        {"two 2 s apart", {StartAt, StartAt + Milliseconds(2000)}, Milliseconds(1), 2, 0, 0, 0},
+        {"two 1 s apart", {StartAt, StartAt + Milliseconds(1000)}, Milliseconds(1), 2, 1, 0, 0},
+        {"a long start signal", {StartAt}, Milliseconds(18), 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Dht22 sensor;
+        std::vector<uint64_t> sent;
+        sensor.FrameSent = [&](uint64_t frame) { sent.push_back(frame); };
+        sensor.SetLines(PoweredAt, true, false);
+        for (Picoseconds start : c.Starts) Request(sensor, start, c.Low);
+        EXPECT_EQ(sensor.Requests, c.Answered) << c.What;
+        EXPECT_EQ(sensor.EarlyRequests, c.Early) << c.What;
+        EXPECT_EQ(sensor.UnpoweredRequests, c.Unpowered) << c.What;
+        EXPECT_EQ(sensor.ShortStarts, c.Short) << c.What;
+        EXPECT_EQ(sent.size(), c.Answered) << c.What;
+    }
+}
+
+TEST(Dht22Requests, RandomValuesArePlausibleAndFollowTheSeed) {
+    auto frames = [](uint64_t seed) {
+        Dht22Settings settings;
+        settings.RandomHumidity = settings.RandomTemperature = true;
+        settings.Seed = seed;
+        Dht22 sensor(settings);
+        std::vector<uint64_t> sent;
+        sensor.FrameSent = [&](uint64_t frame) { sent.push_back(frame); };
+        sensor.SetLines(0, true, false);
+        for (int i = 0; i < 5; ++i) Request(sensor, StartAt + Milliseconds(2500) * i);
+        return sent;
+    };
+    std::vector<uint64_t> a = frames(3), b = frames(3), c = frames(4);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    for (uint64_t frame : a) {
+        int humidity = int(frame >> 24);
+        int temperature = int((frame >> 8) & 0x7FFF) * ((frame >> 23) & 1 ? -1 : 1);
+        EXPECT_GE(humidity, 200);
+        EXPECT_LE(humidity, 950);
+        EXPECT_GE(temperature, -150);
+        EXPECT_LE(temperature, 400);
+    }
+}
+
+// ---- The UART's modem lines ---------------------------------------------
+
+uint8_t Cts(Uart& uart, Picoseconds at) { return uart.Read(Uart::ModemStatus, at) & Uart::MsrCts; }
+
+TEST(UartLines, CtsReadsTheDataLineAsWired) {
+    struct Case {
+        Wiring Wired;
+        uint8_t Mcr;
+        bool CtsHigh;
+    };
+    const Case cases[] = {
+        {Wiring::None, Uart::McrRts, false},
+        {Wiring::None, 0, false},
+        {Wiring::Open, Uart::McrRts, true},
+        {Wiring::Open, Uart::McrRts | Uart::McrDtr, false},  // DTR pulls the line low
+        {Wiring::Open, 0, false},                            // no supply for the pull-up
+        {Wiring::Open, Uart::McrDtr, false},
+        {Wiring::Dht22, Uart::McrRts, true},
+        {Wiring::Dht22, Uart::McrRts | Uart::McrDtr, false},
+        {Wiring::Open, Uart::McrLoop | Uart::McrRts, true},  // loop-back: CTS follows RTS
+        {Wiring::Open, Uart::McrLoop | Uart::McrDtr, false},
+    };
+    for (const Case& c : cases) {
+        Uart uart;
+        uart.Attach(c.Wired, c.Wired == Wiring::Dht22 ? std::make_shared<Dht22>() : nullptr);
+        uart.Reset();
+        uart.Write(Uart::ModemControl, c.Mcr, Milliseconds(1));
+        EXPECT_EQ(Cts(uart, Milliseconds(2)) != 0, c.CtsHigh) << int(c.Wired) << " MCR " << int(c.Mcr);
+        EXPECT_EQ(uart.Read(Uart::ModemControl, Milliseconds(2)), c.Mcr);
+    }
+}
+
+TEST(UartLines, DeltaCtsIsSetByAChangeAndClearedByTheRead) {
+    Uart uart;
+    uart.Attach(Wiring::Open);
+    uart.Reset();
+    uart.Write(Uart::ModemControl, Uart::McrRts, Milliseconds(1));
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(2)), Uart::MsrCts | Uart::MsrDeltaCts);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(3)), Uart::MsrCts);
+    uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr, Milliseconds(4));
+    uart.Write(Uart::ModemControl, Uart::McrRts, Milliseconds(5));  // low and back: still a change
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(6)), Uart::MsrCts | Uart::MsrDeltaCts);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(7)), Uart::MsrCts);
+}
+
+TEST(UartLines, SensorAnswerShowsOnCtsThroughTheStartSignal) {
+    auto sensor = std::make_shared<Dht22>();
+    Uart uart;
+    uart.Attach(Wiring::Dht22, sensor);
+    uart.Reset();
+    uart.Write(Uart::ModemControl, Uart::McrRts, 0);
+    uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr, StartAt);
+    EXPECT_EQ(Cts(uart, StartAt + Microseconds(500)), 0);
+    uart.Write(Uart::ModemControl, Uart::McrRts, StartAt + Milliseconds(1));
+    ASSERT_EQ(sensor->Requests, 1u);
+    uart.Read(Uart::ModemStatus, StartAt + Milliseconds(1));  // clears the deltas
+    Picoseconds answer = sensor->Edges.front();
+    EXPECT_NE(Cts(uart, answer - Microseconds(5)), 0) << "released, pulled up";
+    EXPECT_EQ(Cts(uart, answer + Microseconds(40)), 0) << "answer low";
+    EXPECT_NE(Cts(uart, answer + Microseconds(120)), 0) << "answer high";
+    // Polled rarely, a fast pulse in between still shows as a change.
+    uart.Read(Uart::ModemStatus, answer + Microseconds(120));
+    uint8_t status = uart.Read(Uart::ModemStatus, answer + Microseconds(120 + 80 + 50 + 26 + 50 + 10));
+    EXPECT_TRUE(status & Uart::MsrDeltaCts);
+    // Without supply the sensor is gone: the line is low.
+    uart.Write(Uart::ModemControl, 0, StartAt + Milliseconds(100));
+    EXPECT_EQ(Cts(uart, StartAt + Milliseconds(101)), 0);
+}
+
+// ---- A whole exchange through the machine's ports ------------------------
+
+TEST(Dht22Exchange, ProgramSamplingCtsSeesTheFrameWithItsTiming) {
+    // Supply, wait 1.2 s, start signal of 1.1 ms, then 8000 samples of the
+    // modem status register into a buffer: in al,dx / stosb / loop, 1 us for
+    // the port and three instructions (0.375 us at 8 MIPS) each.
+    using BenchTest::Program;
+    Program p;
+    p.MovDx(0x3FC).Emit({0xB0, 0x02, 0xEE});  // RTS on
+    p.SpinEcx(9'600'000);
+    p.Emit({0xB0, 0x03, 0xEE});  // DTR on: the line low
+    p.SpinEcx(8'800);
+    p.Emit({0xB0, 0x02, 0xEE});  // released
+    p.MovDx(0x3FE).Emit({0xBF}).AddressOf("samples").MovCx(8000);
+    p.Emit({0xEC, 0xAA, 0xE2, 0xFC});  // in al,dx / stosb / loop
+    p.Exit(0);
+    p.Label("samples");
+
+    MachineSettings settings = BenchTest::TestSettings(10);
+    settings.Sensor.UseFrame = true;
+    settings.Sensor.Frame = 0x0292010DA2ull;
+    Machine machine(settings);
+    std::string error;
+    ASSERT_TRUE(machine.Load(p.Image(), error));
+    ASSERT_EQ(machine.Run(), 0) << machine.FaultMessage();
+    EXPECT_EQ(machine.Report().SensorRequests, 1u);
+
+    // Run lengths of the CTS level, from the sensor's first low.
+    constexpr double SampleUs = 1.375;
+    uint32_t samples = Linear(Machine::PspSegment, p.Labels["samples"]);
+    std::vector<std::pair<bool, double>> runs;
+    for (int i = 0; i < 8000; ++i) {
+        bool high = machine.Mem.Read8(samples + uint32_t(i)) & Uart::MsrCts;
+        if (runs.empty() && high) continue;
+        if (runs.empty() || runs.back().first != high) runs.emplace_back(high, 0);
+        runs.back().second += SampleUs;
+    }
+    ASSERT_GE(runs.size(), 83u);
+    EXPECT_NEAR(runs[0].second, 80, 2 * SampleUs);
+    EXPECT_NEAR(runs[1].second, 80, 2 * SampleUs);
+    uint64_t frame = 0;
+    for (int bit = 0; bit < 40; ++bit) {
+        EXPECT_NEAR(runs[2 + 2 * bit].second, 50, 2 * SampleUs) << "bit " << bit;
+        double high = runs[3 + 2 * bit].second;
+        EXPECT_TRUE(std::abs(high - 26) < 2 * SampleUs || std::abs(high - 70) < 2 * SampleUs) << high;
+        frame = frame << 1 | (high > 48 ? 1 : 0);
+    }
+    EXPECT_NEAR(runs[82].second, 50, 2 * SampleUs);
+    EXPECT_EQ(frame, settings.Sensor.Frame);
+}
+
+}  // namespace

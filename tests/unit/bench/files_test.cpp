@@ -1,0 +1,265 @@
+// The DOS file services on the host folder, called as a program calls them
+// (registers and memory through INT 21h), with DOS's error codes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "bench/dos.hpp"
+
+using namespace Bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t Segment = 0x0800;
+constexpr uint16_t NameAt = 0x0200;
+constexpr uint16_t BufferAt = 0x0400;
+
+struct FileServices : ::testing::Test {
+    fs::path Folder;
+    Memory Mem;
+    Bios TheBios{Mem};
+    Keyboard Keys;
+    std::unique_ptr<DosFiles> Files;
+    std::unique_ptr<Dos> TheDos;
+
+    void SetUp() override { Start(-1); }
+    void TearDown() override {
+        TheDos.reset();
+        Files.reset();
+        fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(Folder);
+    }
+    void Start(int64_t diskFree) {
+        if (Folder.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "benchfilesXXXXXX").string();
+            Folder = mkdtemp(pattern.data());
+        }
+        TheDos.reset();
+        Files = std::make_unique<DosFiles>(Folder, diskFree);
+        TheDos = std::make_unique<Dos>(Mem, TheBios, Keys, *Files);
+        TheBios.Reset({0, 0, 0, 0}, 0);
+        TheDos->Reset({2026, 1, 1});
+    }
+    void MakeFile(const std::string& name, const std::string& content, bool readOnly = false) {
+        std::ofstream(Folder / name, std::ios::binary) << content;
+        if (readOnly) fs::permissions(Folder / name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    }
+    std::string Content(const std::string& name) {
+        std::ifstream file(Folder / name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    // One INT 21h call; gives the registers after it.
+    Cpu Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+        Cpu cpu;
+        cpu.Ds = Segment;
+        cpu.SetAx(ax);
+        cpu.SetBx(bx);
+        cpu.SetCx(cx);
+        cpu.SetDx(dx);
+        ServiceResult result = TheDos->Int21(cpu);
+        EXPECT_EQ(result.What, ServiceResult::Done) << result.Message;
+        return cpu;
+    }
+    Cpu NameCall(uint16_t ax, const std::string& name, uint16_t cx = 0) {
+        for (size_t i = 0; i <= name.size(); ++i) Mem.Write8(Linear(Segment, uint16_t(NameAt + i)), i < name.size() ? uint8_t(name[i]) : 0);
+        return Call(ax, 0, cx, NameAt);
+    }
+    Cpu WriteCall(uint16_t handle, const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) Mem.Write8(Linear(Segment, uint16_t(BufferAt + i)), uint8_t(bytes[i]));
+        return Call(0x4000, handle, uint16_t(bytes.size()), BufferAt);
+    }
+    std::string ReadCall(uint16_t handle, uint16_t count, Cpu* registers = nullptr) {
+        Cpu cpu = Call(0x3F00, handle, count, BufferAt);
+        if (registers) *registers = cpu;
+        if (cpu.Flag(Cpu::CarryFlag)) return "error " + std::to_string(cpu.Ax());
+        std::string text;
+        for (uint16_t i = 0; i < cpu.Ax(); ++i) text.push_back(char(Mem.Read8(Linear(Segment, uint16_t(BufferAt + i)))));
+        return text;
+    }
+};
+
+// Gives the DOS error code of a call, or 0 when it succeeded.
+uint16_t ErrorOf(const Cpu& cpu) { return cpu.Flag(Cpu::CarryFlag) ? cpu.Ax() : 0; }
+
+TEST_F(FileServices, OpenCreateAndCreateNewGiveDosErrors) {
+    MakeFile("exists.txt", "old");
+    MakeFile("locked.txt", "ro", true);
+    fs::create_directory(Folder / "Sub");
+    MakeFile("Sub/inner.csv", "in");
+    struct Case {
+        uint16_t Function;  // AX
+        const char* Name;
+        uint16_t Error;
+    };
+    const Case cases[] = {
+        {0x3D00, "MISSING.TXT", 0x02},        // open: file not found
+        {0x3D00, "NODIR\\A.TXT", 0x03},       // path not found
+        {0x3D00, "EXISTS.TXT", 0},            // found whatever its case
+        {0x3D00, "sub\\INNER.CSV", 0},        // folders too
+        {0x3D00, "C:\\SUB\\INNER.CSV", 0},    // the drive and the root
+        {0x3D00, "D:\\EXISTS.TXT", 0x03},     // only drive C
+        {0x3D00, "..\\EXISTS.TXT", 0x03},     // cannot leave the folder
+        {0x3D00, "*.TXT", 0x02},              // no wildcards
+        {0x3D00, "SUB", 0x05},                // a folder is not a file
+        {0x3D03, "EXISTS.TXT", 0x0C},         // invalid access code
+        {0x3D00, "LOCKED.TXT", 0},            // read-only: reading is fine
+        {0x3D01, "LOCKED.TXT", 0x05},         // writing is denied
+        {0x3D02, "LOCKED.TXT", 0x05},
+        {0x3C00, "LOCKED.TXT", 0x05},         // and so is emptying it
+        {0x3C00, "NODIR\\NEW.TXT", 0x03},
+        {0x3C00, "Fresh.Txt", 0},
+        {0x5B00, "EXISTS.TXT", 0x50},         // create new: it exists
+        {0x5B00, "brand.new", 0},
+        {0x5B00, "SUB\\", 0x03},
+    };
+    for (const Case& c : cases) {
+        Cpu cpu = NameCall(c.Function, c.Name);
+        EXPECT_EQ(ErrorOf(cpu), c.Error) << std::hex << c.Function << " " << c.Name;
+        if (!cpu.Flag(Cpu::CarryFlag)) {
+            EXPECT_GE(cpu.Ax(), DosFiles::FirstFileHandle) << c.Name;
+            EXPECT_EQ(ErrorOf(Call(0x3E00, cpu.Ax())), 0);
+        }
+    }
+    EXPECT_TRUE(fs::exists(Folder / "Fresh.Txt")) << "a new file keeps the name as given";
+    EXPECT_TRUE(fs::exists(Folder / "brand.new"));
+    EXPECT_EQ(Content("exists.txt"), "old");
+}
+
+TEST_F(FileServices, NamesAreCutTo83AsDosCutsThem) {
+    Cpu cpu = NameCall(0x3C00, "LONGFILENAME.TEXT");
+    ASSERT_EQ(ErrorOf(cpu), 0);
+    Call(0x3E00, cpu.Ax());
+    EXPECT_TRUE(fs::exists(Folder / "LONGFILE.TEX"));
+    EXPECT_EQ(ErrorOf(NameCall(0x3D00, "longfile.tex")), 0);
+}
+
+TEST_F(FileServices, CreateEmptiesAnExistingFileFoundWhateverItsCase) {
+    MakeFile("log.csv", "old content");
+    Cpu cpu = NameCall(0x3C00, "LOG.CSV");
+    ASSERT_EQ(ErrorOf(cpu), 0);
+    EXPECT_EQ(WriteCall(cpu.Ax(), "new").Ax(), 3);
+    Call(0x3E00, cpu.Ax());
+    EXPECT_EQ(Content("log.csv"), "new");
+    EXPECT_FALSE(fs::exists(Folder / "LOG.CSV") && !fs::equivalent(Folder / "LOG.CSV", Folder / "log.csv"));
+}
+
+TEST_F(FileServices, HandlesRefuseWhatTheyWereNotOpenedFor) {
+    MakeFile("data.txt", "0123456789");
+    uint16_t reader = NameCall(0x3D00, "DATA.TXT").Ax();
+    uint16_t writer = NameCall(0x3D01, "DATA.TXT").Ax();
+    EXPECT_EQ(ErrorOf(WriteCall(reader, "x")), 0x05);
+    Cpu cpu;
+    EXPECT_EQ(ReadCall(writer, 4, &cpu), "error 5");
+    EXPECT_EQ(ReadCall(reader, 4), "0123");
+    EXPECT_EQ(ReadCall(reader, 100), "456789");
+    EXPECT_EQ(ReadCall(reader, 100), "") << "0 bytes at the end";
+    struct Case {
+        uint16_t Ax, Bx;
+    };
+    const Case invalid[] = {{0x3E00, 19}, {0x3E00, 200}, {0x4200, 19}, {0x3F00, 12}, {0x4000, 13}};
+    for (const Case& c : invalid) EXPECT_EQ(ErrorOf(Call(c.Ax, c.Bx, 1, BufferAt)), 0x06) << std::hex << c.Ax << " " << c.Bx;
+    EXPECT_EQ(ErrorOf(Call(0x3E00, reader)), 0);
+    EXPECT_EQ(ErrorOf(Call(0x3E00, reader)), 0x06) << "closed twice";
+}
+
+TEST_F(FileServices, SeekMovesThePointerFromEachOrigin) {
+    MakeFile("seek.txt", "abcdefghij");
+    uint16_t h = NameCall(0x3D02, "SEEK.TXT").Ax();
+    struct Case {
+        uint8_t Origin;
+        int32_t Offset;
+        uint32_t Position;
+        const char* ReadThere;
+    };
+    const Case cases[] = {
+        {0, 3, 3, "de"}, {1, 1, 6, "gh"}, {2, 0, 10, ""}, {2, -4, 6, "gh"}, {0, 0, 0, "ab"}, {1, -2, 0, "ab"},
+    };
+    for (const Case& c : cases) {
+        Cpu cpu = Call(uint16_t(0x4200 | c.Origin), h, uint16_t(uint32_t(c.Offset) >> 16), uint16_t(c.Offset));
+        ASSERT_EQ(ErrorOf(cpu), 0);
+        EXPECT_EQ(uint32_t(cpu.Dx()) << 16 | cpu.Ax(), c.Position) << int(c.Origin) << " " << c.Offset;
+        EXPECT_EQ(ReadCall(h, 2), c.ReadThere) << int(c.Origin) << " " << c.Offset;
+    }
+    EXPECT_EQ(ErrorOf(Call(0x4203, h)), 0x01) << "invalid origin";
+}
+
+TEST_F(FileServices, WriteOfNothingCutsTheFileAtThePointer) {
+    MakeFile("cut.txt", "keep-drop");
+    uint16_t h = NameCall(0x3D01, "CUT.TXT").Ax();
+    Call(0x4200, h, 0, 4);
+    Cpu cpu = WriteCall(h, "");
+    EXPECT_EQ(ErrorOf(cpu), 0);
+    EXPECT_EQ(cpu.Ax(), 0);
+    Call(0x3E00, h);
+    EXPECT_EQ(Content("cut.txt"), "keep");
+}
+
+TEST_F(FileServices, FullDiskGivesAShortWriteWithoutAnError) {
+    struct Case {
+        int64_t Free;
+        std::vector<std::string> Writes;
+        std::vector<uint16_t> Written;
+        const char* Content;
+    };
+    const Case cases[] = {
+        {10, {"12345", "67890"}, {5, 5}, "1234567890"},
+        {8, {"12345", "67890"}, {5, 3}, "12345678"},
+        {8, {"12345", "67890", "x"}, {5, 3, 0}, "12345678"},
+        {0, {"abc"}, {0}, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(Folder / "FULL.TXT");
+        Start(c.Free);
+        uint16_t h = NameCall(0x3C00, "FULL.TXT").Ax();
+        for (size_t i = 0; i < c.Writes.size(); ++i) {
+            Cpu cpu = WriteCall(h, c.Writes[i]);
+            EXPECT_FALSE(cpu.Flag(Cpu::CarryFlag));
+            EXPECT_EQ(cpu.Ax(), c.Written[i]) << c.Free << " write " << i;
+        }
+        Call(0x3E00, h);
+        EXPECT_EQ(Content("FULL.TXT"), c.Content) << c.Free;
+    }
+}
+
+TEST_F(FileServices, OverwritingInsideAFileNeedsNoFreeSpace) {
+    MakeFile("over.txt", "aaaaaaaaaa");
+    Start(2);
+    uint16_t h = NameCall(0x3D01, "OVER.TXT").Ax();
+    Call(0x4200, h, 0, 6);
+    EXPECT_EQ(WriteCall(h, "bbbbbb").Ax(), 6) << "4 bytes over old content, 2 new";
+    EXPECT_EQ(WriteCall(h, "c").Ax(), 0);
+    Call(0x3E00, h);
+    EXPECT_EQ(Content("over.txt"), "aaaaaabbbbbb");
+}
+
+TEST_F(FileServices, RunsOutOfHandles) {
+    MakeFile("many.txt", "");
+    int opened = 0;
+    uint16_t error = 0;
+    while (opened < 30 && (error = ErrorOf(NameCall(0x3D00, "MANY.TXT"))) == 0) ++opened;
+    EXPECT_EQ(opened, DosFiles::Handles - DosFiles::FirstFileHandle);
+    EXPECT_EQ(error, 0x04);
+}
+
+TEST_F(FileServices, StandardOutputGoesToTheConsoleOrItsRedirection) {
+    EXPECT_EQ(WriteCall(1, "hello").Ax(), 5);
+    EXPECT_EQ(TheBios.CharAt(0, 0), 'h');
+    EXPECT_EQ(TheBios.CursorColumn(), 5);
+    std::string path = (Folder / "redirected.out").string();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    TheDos->StdoutFile = out;
+    EXPECT_EQ(WriteCall(1, "to file\r\n").Ax(), 9);
+    EXPECT_EQ(WriteCall(2, "!").Ax(), 1) << "handle 2 stays on the console";
+    std::fclose(out);
+    TheDos->StdoutFile = nullptr;
+    EXPECT_EQ(Content("redirected.out"), "to file\r\n");
+    EXPECT_EQ(TheBios.CharAt(0, 5), '!');
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The machine's strictness and its DOS behaviour as a program meets it:
+// junk where DOS leaves junk, stops with a message naming the address, and
+// Ctrl-C acted on where DOS acts on it.
+#include <gtest/gtest.h>
+
+#include "bench_programs.hpp"
+
+using namespace Bench;
+using BenchTest::Program;
+
+namespace {
+
+struct Outcome {
+    int Exit;
+    std::string Fault;
+};
+
+Outcome RunProgram(const Program& program, const std::string& script = "") {
+    MachineSettings settings = BenchTest::TestSettings(10);
+    std::vector<KeyStep> steps;
+    std::string error;
+    EXPECT_TRUE(ParseKeyScript(script, steps, error)) << error;
+    settings.Keys = steps;
+    Machine machine(settings);
+    EXPECT_TRUE(machine.Load(program.Image(), error)) << error;
+    int exit = machine.Run();
+    return {exit, machine.FaultMessage()};
+}
+
+TEST(MachineStart, HighWordsOfTheRegistersHoldJunk) {
+    struct Case {
+        const char* Register;
+        std::initializer_list<int> MoveToEax;  // 32-bit move of the register into EAX
+    };
+    const Case cases[] = {
+        {"EAX", {0x90, 0x90, 0x90}},  {"EBX", {0x66, 0x89, 0xD8}}, {"ECX", {0x66, 0x89, 0xC8}},
+        {"EDX", {0x66, 0x89, 0xD0}},  {"ESI", {0x66, 0x89, 0xF0}}, {"EDI", {0x66, 0x89, 0xF8}},
+        {"EBP", {0x66, 0x89, 0xE8}},  {"ESP", {0x66, 0x89, 0xE0}},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.Emit(c.MoveToEax).Emit({0x66, 0xC1, 0xE8, 0x10});  // shr eax, 16
+        p.Emit({0x08, 0xE0});                                // or al, ah
+        p.Emit({0xB4, 0x4C}).Int(0x21);
+        EXPECT_NE(RunProgram(p).Exit, 0) << c.Register;
+    }
+}
+
+TEST(MachineStart, MemoryBehindTheImageHoldsJunkAndTheStackAZeroWord) {
+    Program p;
+    // Exit code 1 when any of the 16 bytes behind the image is not 0.
+    p.Emit({0xBE}).AddressOf("end").MovCx(16).Emit({0x30, 0xC0});  // mov si, end / xor al, al
+    p.Label("or").Emit({0x0A, 0x04, 0x46, 0xE2, 0xFB});            // or al,[si] / inc si / loop
+    p.Emit({0x84, 0xC0, 0x74, 0x02, 0xB0, 0x01});                  // test / jz / mov al,1
+    p.Emit({0x8B, 0x1E, 0xFE, 0xFF, 0x08, 0xD8, 0x08, 0xF8});      // mov bx,[FFFE] / or al,bl / or al,bh
+    p.Emit({0xB4, 0x4C}).Int(0x21);
+    p.Label("end");
+    EXPECT_EQ(RunProgram(p).Exit, 1);
+}
+
+TEST(MachineStops, WithAMessageNamingWhatAndWhere) {
+    struct Case {
+        const char* What;
+        Program Code;
+        const char* Named;
+    };
+    Program unsupportedDos;
+    unsupportedDos.Int21(0x3000);  // get DOS version: not provided
+    Program unsupportedInt;
+    unsupportedInt.MovAx(0x0000).Int(0x16);
+    Program outside;
+    outside.MovAx(0xFFFF).Emit({0x8E, 0xD8});            // mov ds, ax
+    outside.Emit({0x67, 0x66, 0x8B, 0x05}).Dword(0x100); // mov eax, [dword 100h]: FFFF:0100 is past 1 MiB
+    Program port;
+    port.Emit({0xE4, 0x61});  // in al, 61h
+    Program pitChannel2;
+    pitChannel2.Emit({0xB0, 0xB6, 0xE6, 0x43});  // mov al, B6h / out 43h, al
+    Program invalid;
+    invalid.Emit({0x0F, 0x0B});  // ud2
+    Program hangs;
+    hangs.Cli().Emit({0xEB, 0xFE});  // jmp $ with interrupts off
+    const Case cases[] = {
+        {"DOS function", unsupportedDos, "INT 21h function 30h, called from 0800:0103"},
+        {"BIOS keyboard", unsupportedInt, "INT 16h function 00h, called from 0800:0103"},
+        {"outside the megabyte", outside, "outside the emulated megabyte: read of linear address 1000F0h (4 bytes) at 0800:0105"},
+        {"unknown port", port, "read of port 0061h at 0800:0100"},
+        {"PIT channel 2", pitChannel2, "command B6h to port 0043h at 0800:0102"},
+        {"invalid opcode", invalid, "invalid instruction at 0800:0100"},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = RunProgram(c.Code);
+        EXPECT_EQ(outcome.Exit, ExitCodeBenchFault) << c.What;
+        EXPECT_NE(outcome.Fault.find(c.Named), std::string::npos) << c.What << ": " << outcome.Fault;
+    }
+    // An endless loop with interrupts off runs to the time limit.
+    EXPECT_EQ(RunProgram(hangs).Exit, ExitCodeTimeLimit);
+}
+
+TEST(MachineLoad, RefusesWhatIsNotACom) {
+    struct Case {
+        std::vector<uint8_t> Image;
+        const char* Named;
+    };
+    const Case cases[] = {
+        {{'M', 'Z', 0x90, 0x00}, "MZ header"},
+        {{'Z', 'M', 0x90, 0x00}, "MZ header"},
+        {std::vector<uint8_t>(0xFF01, 0x90), "65281 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Machine::CheckComImage(c.Image, error));
+        EXPECT_NE(error.find(c.Named), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(Machine::CheckComImage(std::vector<uint8_t>(0xFF00, 0x90), error));
+}
+
+// Installs an INT 23h handler that ends the program with code 23, then calls
+// the given input function in a loop.
+Program BreakProgram(uint16_t ax) {
+    Program p;
+    p.SetVector(0x23, "break");
+    p.Label("again").MovDx(0x00FF).MovAx(ax).Int(0x21);
+    p.Emit({0x3C, 0x03, 0x75, 0x05}).Exit(3);  // cmp al,3 / jne over the 5-byte exit: 3 read as a character
+    p.Emit({0xEB}).Emit({0});
+    p.Bytes.back() = uint8_t(int(p.Labels["again"]) - int(p.Here()));
+    p.Label("break").Exit(23);
+    return p;
+}
+
+TEST(MachineBreak, CtrlCIsActedOnByTheFunctionsThatCheck) {
+    struct Case {
+        uint16_t Function;
+        const char* Script;
+        int Exit;
+    };
+    const Case cases[] = {
+        {0x0B00, "Ctrl-C", 23},      // key status checks: INT 23h
+        {0x0B00, "Ctrl-Break", 23},
+        {0x0800, "Ctrl-C", 23},      // read without echo, checking
+        {0x0700, "Ctrl-C", 3},       // 07h gives it as character 3
+        {0x0600, "Ctrl-C", 3},       // so does 06h
+        {0x0B00, "'x'", ExitCodeTimeLimit},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = RunProgram(BreakProgram(c.Function), c.Script);
+        EXPECT_EQ(outcome.Exit, c.Exit) << std::hex << c.Function << " " << c.Script << " " << outcome.Fault;
+    }
+}
+
+TEST(MachineDivide, DivideErrorsGoThroughTheProgramsVectorEachTime) {
+    // The handler counts and skips the 2-byte div; two divisions by zero,
+    // then the count is the exit code. A second fault must not become a
+    // double fault.
+    Program p;
+    p.SetVector(0x00, "handler").Emit({0x31, 0xDB});  // xor bx, bx
+    p.Emit({0xF7, 0xF3, 0xF7, 0xF3});                 // div bx / div bx
+    p.ExitWithByte("count");
+    p.Label("handler").Emit({0x2E, 0xFE, 0x06}).AddressOf("count");  // inc byte cs:[count]
+    p.Emit({0x55, 0x89, 0xE5, 0x83, 0x46, 0x02, 0x02, 0x5D, 0xCF});    // push bp / mov bp,sp / add [bp+2],2 / pop bp / iret
+    p.Label("count").Emit({0});
+    Outcome outcome = RunProgram(p);
+    EXPECT_EQ(outcome.Exit, 2) << outcome.Fault;
+}
+
+TEST(MachineClock, DosDateAndTimeRunFromTheCalendarStart) {
+    // Spins, then ends with one byte of function 2Ah's or 2Ch's answer.
+    struct Case {
+        int Hour, Minute, Second;
+        uint32_t SpinMs;
+        uint16_t Function;
+        uint8_t TakeDl;  // 1: DL, 0: DH
+        int Expected;
+    };
+    const Case cases[] = {
+        {12, 0, 0, 0, 0x2C00, 0, 0},       // seconds at the start
+        {12, 0, 0, 0, 0x2C00, 1, 3},       // hundredths: the first tick of that second
+        {12, 0, 7, 2100, 0x2C00, 0, 9},    // seconds after 2.1 s
+        {23, 59, 59, 0, 0x2A00, 1, 22},    // the day
+        {23, 59, 59, 1500, 0x2A00, 1, 23}, // past midnight: the BIOS flag moves DOS's date
+        {23, 59, 59, 1500, 0x2C00, 0, 0},  // 00:00:00.xx
+        {12, 0, 0, 0, 0x2A00, 0, 12},      // the month in DH
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.Sti();
+        if (c.SpinMs) p.SpinEcx(c.SpinMs * 8000);
+        p.Int21(c.Function).Emit({0x88, uint8_t(c.TakeDl ? 0xD0 : 0xF0)});  // mov al, dl / mov al, dh
+        p.Emit({0xB4, 0x4C}).Int(0x21);
+        MachineSettings settings = BenchTest::TestSettings(10);
+        settings.Hour = c.Hour;
+        settings.Minute = c.Minute;
+        settings.Second = c.Second;
+        Machine machine(settings);
+        std::string error;
+        ASSERT_TRUE(machine.Load(p.Image(), error));
+        EXPECT_EQ(machine.Run(), c.Expected) << c.Hour << ":" << c.Minute << ":" << c.Second << " +" << c.SpinMs
+                                             << " ms, function " << std::hex << c.Function;
+    }
+}
+
+TEST(MachineTime, AdvancesWithInstructionsAndPortAccesses) {
+    struct Case {
+        double Mips;
+        uint32_t Passes;    // of a one-instruction loop
+        uint16_t PortReads; // of COM1's modem status register
+        double Microseconds;
+    };
+    const Case cases[] = {
+        {8, 800'000, 0, 100'000},  // 800 k instructions at 8 MIPS: 0.1 s
+        {4, 800'000, 0, 200'000},
+        {8, 8, 1000, 1000 + 1000 / 8.0 * 2},  // each read: 1 us and two instructions (in, loop)
+        {25, 1000, 0, 40},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.SpinEcx(c.Passes);
+        if (c.PortReads) p.MovDx(0x3FE).MovCx(c.PortReads).Emit({0xEC, 0xE2, 0xFD});  // in al,dx / loop
+        p.Exit(0);
+        MachineSettings settings = BenchTest::TestSettings(10);
+        settings.Mips = c.Mips;
+        Machine machine(settings);
+        std::string error;
+        ASSERT_TRUE(machine.Load(p.Image(), error));
+        ASSERT_EQ(machine.Run(), 0) << machine.FaultMessage();
+        // The few instructions around the loops, the exit call and the
+        // timer interrupts (about 20 instructions each) come on top.
+        double us = double(machine.Now()) / double(PsPerUs);
+        EXPECT_GE(us, c.Microseconds) << c.Mips << " " << c.Passes << " " << c.PortReads;
+        EXPECT_LT(us, c.Microseconds + 60) << c.Mips << " " << c.Passes << " " << c.PortReads;
+    }
+}
+
+}  // namespace
