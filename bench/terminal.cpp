@@ -29,6 +29,9 @@ Terminal::Terminal(std::string status) : Status_(std::move(status)) {
     noecho();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
+    // Esc is a key of its own in the program's menus: wait only briefly for
+    // the rest of an escape sequence before taking it as Esc.
+    set_escdelay(25);
     if (has_colors()) {
         start_color();
         Colour16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
