@@ -35,13 +35,19 @@ $(OUT)/obj/%.o: %.cpp
 $(OUT)/VLHKOMER.elf: $(call obj,$(MODULES)) platform/dos/com.ld
 	$(LD) $(DOS_LDFLAGS) -Map=$(OUT)/VLHKOMER.map -o $@ $(call obj,$(MODULES))
 
-$(OUT)/tests/%.elf: $(OUT)/obj/tests/target/%.o $(call obj,$(LIBRARY)) platform/dos/com.ld
-	@mkdir -p $(dir $@)
-	$(LD) $(DOS_LDFLAGS) -o $@ $< $(call obj,$(LIBRARY))
+# Test programs take from the modules only what they use (an archive, as in
+# the host build), so that one may bring its own tick handler, say.
+$(OUT)/libvlhkomer.a: $(call obj,$(LIBRARY))
+	rm -f $@
+	ar rcs $@ $^
 
-$(OUT)/tests/%.elf: $(OUT)/obj/tests/target/bench/%.o $(call obj,$(LIBRARY)) platform/dos/com.ld
+$(OUT)/tests/%.elf: $(OUT)/obj/tests/target/%.o $(OUT)/libvlhkomer.a platform/dos/com.ld
 	@mkdir -p $(dir $@)
-	$(LD) $(DOS_LDFLAGS) -o $@ $< $(call obj,$(LIBRARY))
+	$(LD) $(DOS_LDFLAGS) -u _start -o $@ $< $(OUT)/libvlhkomer.a
+
+$(OUT)/tests/%.elf: $(OUT)/obj/tests/target/bench/%.o $(OUT)/libvlhkomer.a platform/dos/com.ld
+	@mkdir -p $(dir $@)
+	$(LD) $(DOS_LDFLAGS) -u _start -o $@ $< $(OUT)/libvlhkomer.a
 
 %.COM: %.elf
 	$(OBJCOPY) -O binary $< $@

@@ -1,6 +1,7 @@
 // DOS build of INTERRUPT_ENTRY: a trampoline in 16-bit code.
 //
-// It pushes every 32-bit general register and DS, ES, FS, GS, loads the
+// It pushes every 32-bit general register and DS and ES (the program's code
+// never uses FS and GS; CallAsInterrupt keeps them for a chained handler), loads the
 // program's segment (CS, in the tiny model) into DS and ES, and unless it is
 // already on its own stack (a nested entry) switches SS:ESP to the top of its
 // private stack. The interrupted SS and ESP are pushed onto the new stack, so
@@ -24,8 +25,6 @@
         "    pushal\n"                                                         \
         "    pushw %ds\n"                                                      \
         "    pushw %es\n"                                                      \
-        "    pushw %fs\n"                                                      \
-        "    pushw %gs\n"                                                      \
         "    movw %ss, %dx\n"                                                  \
         "    movl %esp, %ebx\n"                                                \
         "    movw %cs, %ax\n"                                                  \
@@ -49,8 +48,6 @@
         "    popw %dx\n"                                                       \
         "    movw %dx, %ss\n"                                                  \
         "    movl %ebx, %esp\n"                                                \
-        "    popw %gs\n"                                                       \
-        "    popw %fs\n"                                                       \
         "    popw %es\n"                                                       \
         "    popw %ds\n"                                                       \
         "    popal\n"                                                          \

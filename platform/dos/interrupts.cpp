@@ -26,13 +26,19 @@ void EnableInterrupts() { asm volatile("sti" : : : "memory"); }
 void CallAsInterrupt(const FarAddress& handler) {
     // pushfw and a far call make the frame an interrupt makes; the handler's
     // iretw pops it. A handler keeps the 16-bit registers, but one written for
-    // a 386 may not keep the high words, so all 32-bit registers are saved.
+    // a 386 may not keep the high words or FS and GS, so all are saved (the
+    // interrupt entry itself does not save FS and GS, which our code never
+    // uses).
     asm volatile(
         "pushal\n\t"
         "pushw %%ds\n\t"
         "pushw %%es\n\t"
+        "pushw %%fs\n\t"
+        "pushw %%gs\n\t"
         "pushfw\n\t"
         "lcallw *(%0)\n\t"
+        "popw %%gs\n\t"
+        "popw %%fs\n\t"
         "popw %%es\n\t"
         "popw %%ds\n\t"
         "popal"

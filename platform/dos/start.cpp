@@ -39,6 +39,9 @@ asm(".pushsection .text.start,\"ax\",@progbits\n"
     "    xorb %al, %al\n"
     "    rep stosb\n"
     "    fninit\n"
+    // Round the x87's results to double precision, as the host's arithmetic
+    // does, so that both builds compute the same values.
+    "    fldcw DoublePrecision\n"
     "    calll RuntimeStart\n"
     "1:  movw $NoMemoryText, %dx\n"
     "    movb $0x09, %ah\n"
@@ -46,6 +49,8 @@ asm(".pushsection .text.start,\"ax\",@progbits\n"
     "    movw $0x4C08, %ax\n"
     "    int $0x21\n"
     "NoMemoryText: .ascii \"Not enough memory.\\r\\n$\"\n"
+    // Control word: all exceptions masked, round to nearest, 53-bit mantissa.
+    "DoublePrecision: .word 0x027F\n"
     ".code16gcc\n"
     ".popsection\n");
 

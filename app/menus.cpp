@@ -1,0 +1,3 @@
+#include "app/menus.hpp"
+
+Menu MainMenu{};
