@@ -4,6 +4,64 @@
 
 namespace Bench {
 
+namespace {
+constexpr size_t FrameBits = 40;
+// A whole answer's edges: its low and high, a low and a high per bit, the
+// end's low and the release. Bit k's high level runs from edge 3 + 2k to
+// edge 4 + 2k.
+constexpr size_t WholeAnswerEdges = 2 + 2 * FrameBits + 2;
+constexpr size_t FirstBitHighEdge = 3;
+}  // namespace
+
+void HighReadMargins::Add(uint64_t frame, const std::vector<uint32_t>& counts) {
+    if (counts.size() != FrameBits) return;
+    ++FramesAnswered;
+    uint32_t largest = *std::max_element(counts.begin(), counts.end());
+    if (largest == 0) return;
+    ++FramesMeasured;
+    bool anyOne = false, anyZero = false;
+    uint32_t fewestOne = UINT32_MAX, mostZero = 0;
+    for (size_t i = 0; i < FrameBits; ++i) {
+        if ((frame >> (FrameBits - 1 - i)) & 1) {
+            anyOne = true;
+            fewestOne = std::min(fewestOne, counts[i]);
+        } else {
+            anyZero = true;
+            mostZero = std::max(mostZero, counts[i]);
+        }
+    }
+    // Twice a count against the largest: the threshold's own comparison,
+    // free of rounding.
+    bool separable = (!anyOne || 2 * uint64_t(fewestOne) > largest) && (!anyZero || 2 * uint64_t(mostZero) <= largest);
+    if (separable) ++FramesSeparable;
+    if (anyOne) {
+        double one = double(fewestOne) / double(largest);
+        OneMin = HasOne ? std::min(OneMin, one) : one;
+        HasOne = true;
+    }
+    if (anyZero) {
+        double zero = double(mostZero) / double(largest);
+        ZeroMax = HasZero ? std::max(ZeroMax, zero) : zero;
+        HasZero = true;
+    }
+    LargestMin = FramesMeasured == 1 ? largest : std::min(LargestMin, largest);
+    LargestMax = std::max(LargestMax, largest);
+}
+
+void HighReadMargins::Add(const HighReadMargins& other) {
+    if (other.FramesMeasured > 0) {
+        LargestMin = FramesMeasured == 0 ? other.LargestMin : std::min(LargestMin, other.LargestMin);
+        LargestMax = std::max(LargestMax, other.LargestMax);
+    }
+    FramesAnswered += other.FramesAnswered;
+    FramesMeasured += other.FramesMeasured;
+    FramesSeparable += other.FramesSeparable;
+    if (other.HasOne) OneMin = HasOne ? std::min(OneMin, other.OneMin) : other.OneMin;
+    if (other.HasZero) ZeroMax = HasZero ? std::max(ZeroMax, other.ZeroMax) : other.ZeroMax;
+    HasOne |= other.HasOne;
+    HasZero |= other.HasZero;
+}
+
 Dht22::Dht22(const Dht22Settings& settings) : Settings_(settings) { Reset(); }
 
 void Dht22::Reset() {
@@ -16,6 +74,28 @@ void Dht22::Reset() {
     LastRequest_ = 0;
     Requests = EarlyRequests = UnpoweredRequests = ShortStarts = 0;
     Edges.clear();
+    HighReads.clear();
+    AnswerFrame_ = 0;
+    Closed_ = HighReadMargins{};
+}
+
+void Dht22::CloseAnswer() {
+    Closed_.Add(AnswerFrame_, HighReads);
+    HighReads.clear();
+}
+
+HighReadMargins Dht22::Margins() const {
+    HighReadMargins margins = Closed_;
+    margins.Add(AnswerFrame_, HighReads);
+    return margins;
+}
+
+void Dht22::NoteHighRead(Picoseconds t) {
+    if (HighReads.empty() || t < Edges[FirstBitHighEdge] || t >= Edges[WholeAnswerEdges - 2]) return;
+    // Edges passed by t: 4 + 2k in bit k's high level, odd in its low.
+    size_t passed = size_t(std::upper_bound(Edges.begin(), Edges.end(), t) - Edges.begin());
+    if (passed % 2 != 0) return;
+    ++HighReads[(passed - FirstBitHighEdge - 1) / 2];
 }
 
 uint64_t Dht22::FrameOf(int humidityTenths, int temperatureTenths) {
@@ -47,6 +127,7 @@ Picoseconds Dht22::Spread(uint32_t us) {
 }
 
 void Dht22::Answer(Picoseconds release) {
+    CloseAnswer();
     uint64_t frame = NextFrame();
     Edges.clear();
     if (Settings_.Fault == Dht22Fault::Silent) return;
@@ -73,6 +154,10 @@ void Dht22::Answer(Picoseconds release) {
     Edges.push_back(t);  // the end's low
     t += Spread(EndLowUs);
     Edges.push_back(t);  // released
+    if (Edges.size() == WholeAnswerEdges) {
+        AnswerFrame_ = frame;
+        HighReads.assign(FrameBits, 0);
+    }
     if (FrameSent) FrameSent(frame);
 }
 
@@ -82,6 +167,7 @@ void Dht22::SetLines(Picoseconds now, bool supplied, bool hostPullsLow) {
         Supplied_ = false;
         HostLow_ = false;
         AnsweredBefore_ = false;
+        CloseAnswer();
         Edges.clear();
         return;
     }
@@ -102,7 +188,9 @@ void Dht22::SetLines(Picoseconds now, bool supplied, bool hostPullsLow) {
         } else if (HostLowSince_ - SuppliedSince_ < PowerUpTime && now - SuppliedSince_ < PowerUpTime) {
             ++UnpoweredRequests;
         } else {
-            if (AnsweredBefore_ && now - LastRequest_ < RequestInterval) ++EarlyRequests;
+            if (AnsweredBefore_ && now - LastRequest_ < RequestInterval - RequestTolerance) {
+                ++EarlyRequests;
+            }
             ++Requests;
             AnsweredBefore_ = true;
             LastRequest_ = now;

@@ -8,7 +8,8 @@
 // significant first, each BitLow low followed by ZeroHigh (0) or OneHigh (1)
 // high, ends with EndLow low and releases the line. It answers only when it
 // has been supplied for PowerUpTime; a request less than RequestInterval
-// after the previous one is answered but counted as early.
+// (less RequestTolerance) after the previous one is answered but counted as
+// early.
 //
 // Not modelled: the sensor's own pull-up strength, a host that pulls the
 // line low while the sensor answers (the answer runs on; the line is low
@@ -45,10 +46,35 @@ struct Dht22Settings {
     uint32_t TruncatedBits = 0;  // with Truncated: the bits sent, 0-39
 };
 
+// How well a program that times the bits by counting reads of the line
+// could tell them apart: for each whole answer, the reads of the modem
+// status register that fell in each bit's high level; of those, the fewest
+// among 1 bits and the most among 0 bits, each relative to the answer's
+// largest count. A threshold at half the largest count decodes the answer
+// right when the first is above 0.5 and the second at most 0.5.
+struct HighReadMargins {
+    uint32_t FramesAnswered = 0;   // answers that sent all 40 bits
+    uint32_t FramesMeasured = 0;   // of them, read at least once in a high level
+    uint32_t FramesSeparable = 0;  // of them, split right by half the largest count
+    bool HasOne = false, HasZero = false;
+    double OneMin = 0;   // the smallest fewest-1-reads / largest over the measured answers
+    double ZeroMax = 0;  // the largest most-0-reads / largest
+    uint32_t LargestMin = 0, LargestMax = 0;  // the range of the answers' largest counts
+
+    // Folds one answer's counts (bit 39 of frame sent first, counts[0] its).
+    void Add(uint64_t frame, const std::vector<uint32_t>& counts);
+    void Add(const HighReadMargins& other);
+};
+
 struct Dht22 {
     static constexpr Picoseconds StartMinimum = Milliseconds(1);
     static constexpr Picoseconds PowerUpTime = Milliseconds(1000);
     static constexpr Picoseconds RequestInterval = Milliseconds(2000);
+    // A PC paces its requests with its timer tick: one that counts 5 ms for
+    // each 4.9925 ms tick and waits 2000 counted milliseconds asks about
+    // 1997 ms after its previous request. Requests are counted as early only
+    // when they come more than this much sooner than RequestInterval.
+    static constexpr Picoseconds RequestTolerance = Milliseconds(10);
     static constexpr uint32_t ResponseWaitUs = 30;  // datasheet: 20-40 us here
     static constexpr uint32_t ResponseWaitMinUs = 20;
     static constexpr uint32_t ResponseWaitMaxUs = 40;
@@ -68,6 +94,11 @@ struct Dht22 {
     bool PullsLow(Picoseconds t) const;
     // Edges the sensor makes on the line in (from, to].
     uint32_t EdgesBetween(Picoseconds from, Picoseconds to) const;
+    // The PC read the line at t and found it high: counted for the bit whose
+    // high level t falls in, if any.
+    void NoteHighRead(Picoseconds t);
+    // Every whole answer so far, the current one included.
+    HighReadMargins Margins() const;
 
     // The frame an answer carries: humidity, temperature (bit 15 the sign),
     // checksum, as 40 bits.
@@ -82,11 +113,15 @@ struct Dht22 {
     // Edge times of the last answer: Edges[0] the line goes low, then
     // alternately high and low; the last edge releases the line.
     std::vector<Picoseconds> Edges;
+    // Reads counted in each bit's high level of the last answer, in the
+    // order sent; empty unless the answer sends all 40 bits.
+    std::vector<uint32_t> HighReads;
 
 private:
     uint64_t NextFrame();
     Picoseconds Spread(uint32_t us);
     void Answer(Picoseconds release);
+    void CloseAnswer();  // folds the last answer's counts into Closed_
 
     Dht22Settings Settings_;
     std::mt19937_64 Random_;
@@ -96,6 +131,8 @@ private:
     Picoseconds HostLowSince_ = 0;
     bool AnsweredBefore_ = false;
     Picoseconds LastRequest_ = 0;
+    uint64_t AnswerFrame_ = 0;
+    HighReadMargins Closed_;
 };
 
 }  // namespace Bench

@@ -139,6 +139,9 @@ TEST(Dht22Requests, CountsAnswersEarlyOnesAndIgnoresTheRest) {
         {"start signal too short", {StartAt}, Microseconds(500), 0, 0, 0, 1},
         {"two 2 s apart", {StartAt, StartAt + Milliseconds(2000)}, Milliseconds(1), 2, 0, 0, 0},
         {"two 1 s apart", {StartAt, StartAt + Milliseconds(1000)}, Milliseconds(1), 2, 1, 0, 0},
+        {"1997 ms apart, as a PC's timer paces them", {StartAt, StartAt + Milliseconds(1997)},
+         Milliseconds(1), 2, 0, 0, 0},
+        {"1989 ms apart", {StartAt, StartAt + Milliseconds(1989)}, Milliseconds(1), 2, 1, 0, 0},
         {"a long start signal", {StartAt}, Milliseconds(18), 1, 0, 0, 0},
     };
     for (const Case& c : cases) {

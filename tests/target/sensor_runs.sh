@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the sensor test program (tests/target/bench/sensorread.cpp) in the
+# bench against each kind of sensor and at several emulated speeds: every
+# reading must be the expected text, no request may come early, and the timer
+# must be the BIOS's again at the end (divisor 65,536, vector 8 restored),
+# also when Ctrl-C ends the program while it polls the keyboard.
+# Usage: tests/target/sensor_runs.sh [BUILD_DOS_DIR]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+dos=$(cd "${1:-build/dos}" && pwd)
+program=$dos/tests/sensorread.com
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+pass() { echo "ok: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+field() { sed -n "s/.*\"$1\": \([a-z0-9.]*\).*/\1/p" "$work/report.json"; }
+
+# The timer given back and no request early, from the run's report.
+restored() {
+  [ "$(field early_requests)" = 0 ] && [ "$(field pit_divisor_at_exit)" = 65536 ] \
+    && [ "$(field int8_restored)" = true ]
+}
+
+# run EXPECTED_CODE EXPECTED_LINE KEYS PCSIM_OPTIONS...
+run() {
+  local code=$1 expected=$2 keys=$3; shift 3
+  bench/pcsim --clock 2026-03-01T12:00:00 --until 120 --keys "$keys" --stdout "$work/out.txt" \
+    --report "$work/report.json" "$@" "$program" 2> "$work/err.txt"
+  local got=$?
+  local lines
+  lines=$(tr -d '\r' < "$work/out.txt")
+  local count
+  count=$(printf '%s\n' "$lines" | grep -c .)
+  local others
+  others=$(printf '%s\n' "$lines" | grep -v -x -F -- "$expected" | grep -c .)
+  local what="$* (keys $keys)"
+  if [ "$got" -ne "$code" ]; then
+    fail "$what: exit code $got, expected $code"; head -3 "$work/err.txt"
+  elif [ "$count" -lt 2 ] || [ "$others" -ne 0 ]; then
+    fail "$what: expected at least two lines '$expected', got:"; printf '%s\n' "$lines" | head -5
+  elif ! restored; then
+    fail "$what: early_requests $(field early_requests), divisor $(field pit_divisor_at_exit), vector 8 restored $(field int8_restored)"
+  else
+    pass "$what: $count x '$expected', exit code $code, timer restored, no early request"
+  fi
+}
+
+for mips in 2 8 100; do
+  run 0 "45.6, 23.4" "wait:5000 Esc" --mips "$mips"
+  run 0 "45.6, -10.1" "wait:5000 Esc" --mips "$mips" --temperature -10.1
+  run 0 "100.0, 23.4" "wait:5000 Esc" --mips "$mips" --humidity 100.0
+  run 0 "65.2, 35.1, ** Nesedi kontrolni soucet!" "wait:5000 Esc" --mips "$mips" --frame 028C015FEF
+  run 0 ", , ** Chyba zapojeni - na datove lince neni napeti!" "wait:3000 Esc" --mips "$mips" --sensor COM1=none
+  run 0 ", , ** Chyba komunikace - neprisel ocekavany signal!" "wait:5000 Esc" --mips "$mips" --sensor COM1=open
+done
+run 255 "45.6, 23.4" "wait:5000 Ctrl-C" --mips 8
+
+echo "sensor: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
