@@ -55,7 +55,7 @@ $(OUT)/tests/%.elf: $(OUT)/obj/tests/target/bench/%.o $(OUT)/libvlhkomer.a platf
 %.com: %.elf
 	$(OBJCOPY) -O binary $< $@
 
-.PRECIOUS: %.elf $(OUT)/obj/%.o
+.SECONDARY:
 .PHONY: all
 
 -include $(shell find $(OUT)/obj -name '*.d' 2>/dev/null)

@@ -5,7 +5,9 @@
 // program's segment (CS, in the tiny model) into DS and ES, and unless it is
 // already on its own stack (a nested entry) switches SS:ESP to the top of its
 // private stack. The interrupted SS and ESP are pushed onto the new stack, so
-// a nested entry restores correctly. ESP is loaded whole, so its high word is
+// a nested entry restores correctly. The usual case, an interrupt of the
+// program's own stack (above the private stacks, at the top of the segment),
+// is decided by the first two comparisons. ESP is loaded whole, so its high word is
 // 0, as gcc's 32-bit addressing of the stack requires. The handler is called
 // with calll (gcc's functions return with retl).
 #pragma once
@@ -32,11 +34,11 @@
         "    movw %ax, %es\n"                                                  \
         "    cmpw %ax, %dx\n"                                                  \
         "    jne 1f\n"                                                         \
-        "    cmpl $" #Entry "Stack, %ebx\n"                                    \
-        "    jb 1f\n"                                                          \
         "    cmpl $" #Entry "Stack+" PLATFORM_DOS_STR(PLATFORM_DOS_STACK_BYTES) \
         ", %ebx\n"                                                             \
-        "    jbe 2f\n"                                                         \
+        "    ja 1f\n"                                                          \
+        "    cmpl $" #Entry "Stack, %ebx\n"                                    \
+        "    jae 2f\n"                                                         \
         "1:  movw %ax, %ss\n"                                                  \
         "    movl $" #Entry "Stack+" PLATFORM_DOS_STR(PLATFORM_DOS_STACK_BYTES) \
         ", %esp\n"                                                             \
