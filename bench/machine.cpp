@@ -745,6 +745,7 @@ RunReport Machine::Report() const {
         report.SensorRequests += sensor->Requests;
         report.EarlyRequests += sensor->EarlyRequests;
         report.UnpoweredRequests += sensor->UnpoweredRequests;
+        report.HighReads.Add(sensor->Margins());
     }
     if (!TickInstructions_.empty()) {
         std::vector<uint64_t> sorted = TickInstructions_;

@@ -88,6 +88,7 @@ struct RunReport {
     double SkippedSeconds = 0;
     uint64_t DosCalls = 0;
     int Snapshots = 0;
+    HighReadMargins HighReads;  // all sensors' answers
 };
 
 class Machine;

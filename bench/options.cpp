@@ -166,7 +166,21 @@ std::string ReportJson(const RunReport& r) {
     json << "  \"idle_skips\": " << r.IdleSkips << ",\n";
     json << "  \"skipped_seconds\": " << r.SkippedSeconds << ",\n";
     json << "  \"dos_calls\": " << r.DosCalls << ",\n";
-    json << "  \"snapshots\": " << r.Snapshots << "\n";
+    json << "  \"snapshots\": " << r.Snapshots << ",\n";
+    const HighReadMargins& m = r.HighReads;
+    auto fraction = [](bool has, double value) {
+        if (!has) return std::string("null");
+        char text[16];
+        std::snprintf(text, sizeof text, "%.4f", value);
+        return std::string(text);
+    };
+    json << "  \"frames_answered\": " << m.FramesAnswered << ",\n";
+    json << "  \"frames_measured\": " << m.FramesMeasured << ",\n";
+    json << "  \"frames_separable\": " << m.FramesSeparable << ",\n";
+    json << "  \"margin_one_min\": " << fraction(m.HasOne, m.OneMin) << ",\n";
+    json << "  \"margin_zero_max\": " << fraction(m.HasZero, m.ZeroMax) << ",\n";
+    json << "  \"high_reads_largest_min\": " << m.LargestMin << ",\n";
+    json << "  \"high_reads_largest_max\": " << m.LargestMax << "\n";
     json << "}\n";
     return json.str();
 }

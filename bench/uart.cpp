@@ -79,6 +79,9 @@ uint8_t Uart::Read(uint16_t offset, Picoseconds now) {
         return LsrIdle;
     case ModemStatus: {
         Track(now);
+        // What a program that times the bits by counting its reads sees:
+        // the reads that find the sensor's line high.
+        if (Wiring_ == Wiring::Dht22 && !(Mcr_ & McrLoop) && (LastLines_ & MsrCts)) Sensor_->NoteHighRead(now);
         uint8_t status = uint8_t(LastLines_ | Deltas_);
         Deltas_ = 0;
         return status;

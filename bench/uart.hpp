@@ -8,7 +8,9 @@
 // and DTR); 'none' (nothing wired, CTS always 0).
 //
 // Registers: the modem control register (base+4) and the modem status
-// register (base+6, delta bits set by changes and cleared by the read), with
+// register (base+6, delta bits set by changes and cleared by the read; each
+// read that finds a sensor's line high is counted for the bit it falls in,
+// see HighReadMargins), with
 // loop-back (CTS follows RTS, DSR DTR, RI OUT1, DCD OUT2; the outputs are then
 // inactive on the connector, so the sensor loses its supply). The other
 // registers only keep what is written (IER, LCR, SCR, the divisor latch) or
