@@ -75,7 +75,12 @@ Text255 RealToText(double value, uint8_t decimals) {
     uint16_t count = 0;
     do {
         const double rest = WholePart(scaled / 10);
-        digits[count++] = char('0' + int(scaled - rest * 10));
+        // Exact below 2^53; above, the quotient is rounded and the digit
+        // can fall outside 0 to 9 by a little: it is held within them.
+        int digit = int(scaled - rest * 10);
+        if (digit < 0) digit = 0;
+        if (digit > 9) digit = 9;
+        digits[count++] = char('0' + digit);
         scaled = rest;
     } while ((scaled >= 1 || count <= decimals) && count < MostDigits);
 
