@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# How well the program reads the sensor at each CPU speed: the sensor reading
+# test program reads FRAMES random frames in a row on COM1 at each --mips,
+# without and with 3 us of jitter, and the table shows the frames decoded
+# right (the printed reading equals the frame the sensor sent, with no note),
+# checksum notes, time-outs, other lines (a wrong reading that passed the
+# checksum, or a wiring error), the decoding margins of the bench's count of
+# the reads in each high level (over every answer of the run), the timer
+# handler's instruction counts, and the host seconds the row took. Prints a
+# Markdown table; checks nothing. Run on demand, not by ./test.
+# Usage: bench/perf/sensor.sh [FRAMES [PROGRAM]]
+#   FRAMES   readings per row (default 1000; each takes 2 emulated seconds)
+#   PROGRAM  the .COM to run (default build/dos/tests/sensorread.com), which
+#            reads the sensor until a key comes and prints each reading as a
+#            line on standard output
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+frames=${1:-1000}
+program=$(realpath "${2:-build/dos/tests/sensorread.com}")
+pcsim=$(pwd)/bench/pcsim
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+[[ "$frames" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [FRAMES [PROGRAM]]" >&2; exit 2; }
+[ -f "$program" ] || { echo "sensor.sh: no $program (make -f dos.mk builds it)" >&2; exit 2; }
+
+# The key comes after the first reading's poll plus this wait: at a reading
+# every 2 s (or the stopwatch's 1997 ms) at least FRAMES readings are printed
+# by then; the table takes the first FRAMES.
+wait_ms=$(( (frames - 1) * 2000 + 1000 ))
+
+field() { sed -n "s/.*\"$1\": \([0-9.a-z]*\).*/\1/p" "$2"; }
+
+# Classifies the first N printed readings against the frames sent:
+# right, checksum notes, time-outs, other, lines compared.
+classify() {
+  awk -v n="$frames" '
+    function hex(s,   i, v) { v = 0; for (i = 1; i <= length(s); ++i) v = v * 16 + index("0123456789ABCDEF", substr(s, i, 1)) - 1; return v }
+    function tenths(v) { return int(v / 10) "." (v % 10) }
+    FNR == NR { sent[FNR] = toupper($0); next }
+    { sub(/\r$/, "") }
+    FNR > n { next }
+    {
+      ++lines
+      h = hex(substr(sent[FNR], 1, 4)); t = hex(substr(sent[FNR], 5, 4))
+      expected = tenths(h) ", " ((t >= 32768 && t != 32768) ? "-" : "") tenths(t % 32768)
+      if ($0 == expected) ++right
+      else if ($0 ~ /, \*\* Nesedi kontrolni soucet!$/) ++checksum
+      else if ($0 == ", , ** Chyba komunikace - neprisel ocekavany signal!") ++timeout
+      else ++other
+    }
+    END { printf "%d %d %d %d %d\n", right, checksum, timeout, other, lines }
+  ' "$1" "$2"
+}
+
+"$pcsim" --help > /dev/null  # builds pcsim first if it is missing
+echo "Sensor readings: $frames random frames a row, $(basename "$program"), seed 1"
+echo
+echo "| MIPS | jitter us | frames | right | checksum notes | time-outs | other | margin 1 min | margin 0 max | tick instr. median | tick instr. max | host s |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for mips in 1 2 4 8 16 33 66 100 200; do
+  for jitter in 0 3; do
+    rm -f "$work/sent.txt" "$work/out.txt" "$work/report.json"
+    start=$(date +%s.%N)
+    (cd "$work" && "$pcsim" --mips "$mips" --jitter "$jitter" --seed 1 --clock 2026-01-01T12:00:00 \
+      --humidity random --temperature random --keys "wait:$wait_ms Esc" \
+      --sent sent.txt --stdout out.txt --report report.json "$program" > /dev/null 2> err.txt) || true
+    end=$(date +%s.%N)
+    if [ ! -s "$work/report.json" ]; then
+      echo "| $mips | $jitter | run failed: $(head -c 200 "$work/err.txt" | tr '\n|' '  ') |"
+      continue
+    fi
+    touch "$work/sent.txt" "$work/out.txt"
+    read -r right checksum timeout other lines < <(classify "$work/sent.txt" "$work/out.txt")
+    awk -v m="$mips" -v j="$jitter" -v n="$lines" -v r="$right" -v c="$checksum" -v t="$timeout" -v o="$other" \
+        -v one="$(field margin_one_min "$work/report.json")" -v zero="$(field margin_zero_max "$work/report.json")" \
+        -v med="$(field tick_instructions_median "$work/report.json")" -v max="$(field tick_instructions_max "$work/report.json")" \
+        -v s="$start" -v e="$end" 'BEGIN {
+      printf "| %s | %s | %d | %d | %d | %d | %d | %s | %s | %s | %s | %.1f |\n", m, j, n, r, c, t, o, one, zero, med, max, e - s }'
+  done
+done

@@ -1,0 +1,214 @@
+// The bench's count of the modem status reads that fall in each high level
+// of the sensor's answer, and the margins it gives for a threshold at half
+// the largest count.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bench/dht22.hpp"
+#include "bench/options.hpp"
+#include "bench/uart.hpp"
+#include "bench_programs.hpp"
+
+using namespace Bench;
+
+namespace {
+
+constexpr Picoseconds StartAt = Milliseconds(1500);
+constexpr uint64_t DatasheetFrame = 0x028C015FEEull;  // 65.2 %RH, 35.1 degrees C
+
+bool BitOf(uint64_t frame, size_t i) { return (frame >> (39 - i)) & 1; }
+
+std::vector<uint32_t> CountsOf(uint64_t frame, uint32_t one, uint32_t zero) {
+    std::vector<uint32_t> counts;
+    for (size_t i = 0; i < 40; ++i) counts.push_back(BitOf(frame, i) ? one : zero);
+    return counts;
+}
+
+TEST(HighReadMargins, AFrameIsSeparableExactlyWhenHalfTheLargestSplitsIt) {
+    struct Case {
+        const char* What;
+        uint32_t One, Zero;
+        uint32_t Separable;
+        double OneMin, ZeroMax;
+    };
+    const Case cases[] = {
+        {"nominal levels", 50, 19, 1, 1.0, 0.38},
+        {"a 0 count at exactly half", 10, 5, 1, 1.0, 0.5},
+        {"a 0 count above half", 9, 5, 0, 1.0, 5.0 / 9},
+        {"equal counts", 4, 4, 0, 1.0, 1.0},
+        {"a coarse loop", 2, 1, 1, 1.0, 0.5},
+    };
+    for (const Case& c : cases) {
+        HighReadMargins margins;
+        margins.Add(DatasheetFrame, CountsOf(DatasheetFrame, c.One, c.Zero));
+        EXPECT_EQ(margins.FramesAnswered, 1u) << c.What;
+        EXPECT_EQ(margins.FramesMeasured, 1u) << c.What;
+        EXPECT_EQ(margins.FramesSeparable, c.Separable) << c.What;
+        EXPECT_DOUBLE_EQ(margins.OneMin, c.OneMin) << c.What;
+        EXPECT_DOUBLE_EQ(margins.ZeroMax, c.ZeroMax) << c.What;
+    }
+}
+
+TEST(HighReadMargins, OneShortOneBitIsTheFramesMarginAndFramesFoldToTheWorst) {
+    HighReadMargins margins;
+    std::vector<uint32_t> counts = CountsOf(DatasheetFrame, 40, 10);
+    counts[6] = 20;  // bit 6 of 028Ch is a 1: exactly half the largest reads as 0
+    ASSERT_TRUE(BitOf(DatasheetFrame, 6));
+    margins.Add(DatasheetFrame, counts);
+    EXPECT_EQ(margins.FramesSeparable, 0u);
+    EXPECT_DOUBLE_EQ(margins.OneMin, 0.5);
+
+    margins.Add(DatasheetFrame, CountsOf(DatasheetFrame, 30, 12));
+    margins.Add(DatasheetFrame, std::vector<uint32_t>(40, 0));  // answered, never read
+    margins.Add(DatasheetFrame, std::vector<uint32_t>(12, 3));  // not a whole answer
+    EXPECT_EQ(margins.FramesAnswered, 3u);
+    EXPECT_EQ(margins.FramesMeasured, 2u);
+    EXPECT_EQ(margins.FramesSeparable, 1u);
+    EXPECT_DOUBLE_EQ(margins.OneMin, 0.5);
+    EXPECT_DOUBLE_EQ(margins.ZeroMax, 0.4);
+    EXPECT_EQ(margins.LargestMin, 30u);
+    EXPECT_EQ(margins.LargestMax, 40u);
+
+    HighReadMargins other;
+    other.Add(DatasheetFrame, CountsOf(DatasheetFrame, 60, 6));
+    margins.Add(other);
+    EXPECT_EQ(margins.FramesAnswered, 4u);
+    EXPECT_EQ(margins.FramesSeparable, 2u);
+    EXPECT_EQ(margins.LargestMax, 60u);
+    EXPECT_DOUBLE_EQ(margins.ZeroMax, 0.4);
+}
+
+// Reads the line every periodUs from the sensor's first edge to its last.
+void PollAnswer(Dht22& sensor, double periodUs) {
+    Picoseconds step = Picoseconds(std::llround(periodUs * double(PsPerUs)));
+    for (Picoseconds t = sensor.Edges.front(); t < sensor.Edges.back(); t += step) {
+        if (!sensor.PullsLow(t)) sensor.NoteHighRead(t);
+    }
+}
+
+TEST(Dht22HighReads, EachAnswerIsCountedAndClosedByTheNextOrByThePowerGoing) {
+    Dht22Settings settings;
+    settings.RandomHumidity = settings.RandomTemperature = true;
+    Dht22 sensor(settings);
+    std::vector<uint64_t> sent;
+    sensor.FrameSent = [&](uint64_t frame) { sent.push_back(frame); };
+    sensor.SetLines(0, true, false);
+    for (int i = 0; i < 3; ++i) {
+        Picoseconds at = StartAt + Milliseconds(2000) * i;
+        sensor.SetLines(at, true, true);
+        sensor.SetLines(at + Milliseconds(1), true, false);
+        ASSERT_EQ(sensor.HighReads.size(), 40u);
+        PollAnswer(sensor, 2);
+        for (size_t bit = 0; bit < 40; ++bit) {
+            EXPECT_EQ(sensor.HighReads[bit], BitOf(sent.back(), bit) ? 35u : 13u) << "answer " << i << " bit " << bit;
+        }
+        EXPECT_EQ(sensor.Margins().FramesAnswered, uint32_t(i + 1));
+    }
+    sensor.SetLines(StartAt + Milliseconds(7000), false, false);
+    EXPECT_TRUE(sensor.HighReads.empty());
+    HighReadMargins margins = sensor.Margins();
+    EXPECT_EQ(margins.FramesAnswered, 3u);
+    EXPECT_EQ(margins.FramesSeparable, 3u);
+    EXPECT_DOUBLE_EQ(margins.OneMin, 1.0);
+    EXPECT_DOUBLE_EQ(margins.ZeroMax, 13.0 / 35);
+}
+
+TEST(Dht22HighReads, BrokenAnswersAreNotCounted) {
+    const Dht22Fault faults[] = {Dht22Fault::Silent, Dht22Fault::StuckLow, Dht22Fault::Truncated};
+    for (Dht22Fault fault : faults) {
+        Dht22Settings settings;
+        settings.Fault = fault;
+        settings.TruncatedBits = 20;
+        Dht22 sensor(settings);
+        sensor.SetLines(0, true, false);
+        sensor.SetLines(StartAt, true, true);
+        sensor.SetLines(StartAt + Milliseconds(1), true, false);
+        EXPECT_TRUE(sensor.HighReads.empty()) << int(fault);
+        for (int us = 0; us < 5000; us += 2) sensor.NoteHighRead(StartAt + Milliseconds(1) + Microseconds(us));
+        EXPECT_EQ(sensor.Margins().FramesAnswered, 0u) << int(fault);
+    }
+}
+
+// ---- A program that counts in a loop, through the machine -----------------
+
+TEST(HighReadsExchange, ACountingLoopGetsCountsProportionalToTheHighLevels) {
+    // Supply, 23 timer ticks (1.26 s, halted, so that the speed costs no
+    // host time), a 1.1 ms start signal, then 8000 reads of the modem status
+    // register: in al,dx / stosb / loop, one port access and three
+    // instructions a pass. The next tick is 55 ms away: nothing interrupts.
+    struct Case {
+        double Mips;
+        uint32_t JitterUs;
+        uint64_t Frame;
+    };
+    const Case cases[] = {
+        {8, 0, DatasheetFrame},
+        {8, 3, 0x0292010DA2ull},
+        {1, 0, DatasheetFrame},
+        {100, 3, 0x01C88065AEull},
+    };
+    for (const Case& c : cases) {
+        using BenchTest::Program;
+        auto spinUs = [&](double us) { return uint32_t(us * c.Mips); };
+        Program p;
+        p.MovDx(0x3FC).Emit({0xB0, 0x02, 0xEE});  // RTS on
+        p.MovCx(23).Emit({0xF4, 0xE2, 0xFD});  // hlt / loop
+        p.Emit({0xB0, 0x03, 0xEE});  // DTR on: the line low
+        p.SpinEcx(spinUs(1'100));
+        p.Emit({0xB0, 0x02, 0xEE});  // released
+        p.MovDx(0x3FE).Emit({0xBF}).AddressOf("samples").MovCx(8000);
+        p.Emit({0xEC, 0xAA, 0xE2, 0xFC});  // in al,dx / stosb / loop
+        p.Exit(0);
+        p.Label("samples");
+
+        MachineSettings settings = BenchTest::TestSettings(10);
+        settings.Mips = c.Mips;
+        settings.Sensor.UseFrame = true;
+        settings.Sensor.Frame = c.Frame;
+        settings.Sensor.JitterUs = c.JitterUs;
+        Machine machine(settings);
+        std::string error;
+        ASSERT_TRUE(machine.Load(p.Image(), error));
+        ASSERT_EQ(machine.Run(), 0) << machine.FaultMessage();
+        const Dht22& sensor = *machine.Sensors[0];
+        ASSERT_EQ(sensor.HighReads.size(), 40u) << c.Mips;
+
+        // Each count is the high level over the pass, give or take the one
+        // read at its edge.
+        const double passUs = 1.0 + 3.0 / c.Mips;
+        uint32_t fewestOne = UINT32_MAX, mostZero = 0, largest = 0;
+        for (size_t bit = 0; bit < 40; ++bit) {
+            double highUs = double(sensor.Edges[4 + 2 * bit] - sensor.Edges[3 + 2 * bit]) / double(PsPerUs);
+            uint32_t count = sensor.HighReads[bit];
+            EXPECT_NEAR(double(count), highUs / passUs, 1.0) << "MIPS " << c.Mips << " bit " << bit;
+            if (BitOf(c.Frame, bit)) fewestOne = std::min(fewestOne, count);
+            else mostZero = std::max(mostZero, count);
+            largest = std::max(largest, count);
+        }
+
+        RunReport report = machine.Report();
+        EXPECT_EQ(report.HighReads.FramesAnswered, 1u);
+        EXPECT_EQ(report.HighReads.FramesMeasured, 1u);
+        EXPECT_EQ(report.HighReads.FramesSeparable, 1u) << c.Mips;
+        EXPECT_DOUBLE_EQ(report.HighReads.OneMin, double(fewestOne) / largest);
+        EXPECT_DOUBLE_EQ(report.HighReads.ZeroMax, double(mostZero) / largest);
+        EXPECT_EQ(report.HighReads.LargestMax, largest);
+        std::string json = ReportJson(report);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "\"margin_one_min\": %.4f,", double(fewestOne) / largest);
+        EXPECT_NE(json.find(expected), std::string::npos) << json;
+        EXPECT_NE(json.find("\"frames_answered\": 1,"), std::string::npos) << json;
+    }
+}
+
+TEST(HighReadsExchange, AReportWithoutAnswersHasNoMargins) {
+    RunReport report;
+    std::string json = ReportJson(report);
+    EXPECT_NE(json.find("\"frames_answered\": 0,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"margin_one_min\": null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"margin_zero_max\": null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"snapshots\": 0,"), std::string::npos) << json;
+}
+
+}  // namespace
