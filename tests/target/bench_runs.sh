@@ -12,13 +12,7 @@ root=$(pwd)
 dos=$(cd "${1:-build/dos}" && pwd)
 host=$(cd "${2:-build/host}" && pwd)
 pcsim=$root/bench/pcsim
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-pass() { echo "ok: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+source tests/target/checks.sh
 
 # Runs pcsim with a fixed clock and a time limit, so that no run can hang.
 bench() { "$pcsim" --clock 2026-01-02T10:00:00 --until 600 "$@"; }
@@ -114,5 +108,4 @@ else
   fail "the report lacks:${missing:- (the timer was not given back)}"
 fi
 
-echo "bench: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary bench

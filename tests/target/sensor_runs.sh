@@ -9,13 +9,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 dos=$(cd "${1:-build/dos}" && pwd)
 program=$dos/tests/sensorread.com
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-pass() { echo "ok: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+source tests/target/checks.sh
 
 field() { sed -n "s/.*\"$1\": \([a-z0-9.]*\).*/\1/p" "$work/report.json"; }
 
@@ -59,5 +53,4 @@ for mips in 2 8 100; do
 done
 run 255 "45.6, 23.4" "wait:5000 Ctrl-C" --mips 8
 
-echo "sensor: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary sensor

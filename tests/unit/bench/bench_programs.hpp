@@ -62,6 +62,24 @@ struct Program {
         return Int(0x21);
     }
 
+    // The sensor on COM1: supply on (RTS), the given wait for it to come up,
+    // a start signal (DTR) of startPasses loop passes, then the line
+    // released and the modem status register sampled SensorSamples times
+    // into memory from the label "samples" on, one byte a read.
+    static constexpr uint16_t SensorSamples = 8000;
+    template <typename PowerUpWait>
+    Program& SampleSensorAnswer(PowerUpWait powerUpWait, uint32_t startPasses) {
+        MovDx(0x3FC).Emit({0xB0, 0x02, 0xEE});  // RTS on
+        powerUpWait(*this);
+        Emit({0xB0, 0x03, 0xEE});  // DTR on: the line low
+        SpinEcx(startPasses);
+        Emit({0xB0, 0x02, 0xEE});  // released
+        MovDx(0x3FE).Emit({0xBF}).AddressOf("samples").MovCx(SensorSamples);
+        Emit({0xEC, 0xAA, 0xE2, 0xFC});  // in al,dx / stosb / loop
+        Exit(0);
+        return Label("samples");
+    }
+
     std::vector<uint8_t> Image() const {
         std::vector<uint8_t> image = Bytes;
         for (const auto& [at, label] : Patches) {

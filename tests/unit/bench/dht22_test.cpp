@@ -260,15 +260,7 @@ TEST(Dht22Exchange, ProgramSamplingCtsSeesTheFrameWithItsTiming) {
     // the port and three instructions (0.375 us at 8 MIPS) each.
     using BenchTest::Program;
     Program p;
-    p.MovDx(0x3FC).Emit({0xB0, 0x02, 0xEE});  // RTS on
-    p.SpinEcx(9'600'000);
-    p.Emit({0xB0, 0x03, 0xEE});  // DTR on: the line low
-    p.SpinEcx(8'800);
-    p.Emit({0xB0, 0x02, 0xEE});  // released
-    p.MovDx(0x3FE).Emit({0xBF}).AddressOf("samples").MovCx(8000);
-    p.Emit({0xEC, 0xAA, 0xE2, 0xFC});  // in al,dx / stosb / loop
-    p.Exit(0);
-    p.Label("samples");
+    p.SampleSensorAnswer([](Program& q) { q.SpinEcx(9'600'000); }, 8'800);
 
     MachineSettings settings = BenchTest::TestSettings(10);
     settings.Sensor.UseFrame = true;
@@ -283,7 +275,7 @@ TEST(Dht22Exchange, ProgramSamplingCtsSeesTheFrameWithItsTiming) {
     constexpr double SampleUs = 1.375;
     uint32_t samples = Linear(Machine::PspSegment, p.Labels["samples"]);
     std::vector<std::pair<bool, double>> runs;
-    for (int i = 0; i < 8000; ++i) {
+    for (int i = 0; i < Program::SensorSamples; ++i) {
         bool high = machine.Mem.Read8(samples + uint32_t(i)) & Uart::MsrCts;
         if (runs.empty() && high) continue;
         if (runs.empty() || runs.back().first != high) runs.emplace_back(high, 0);

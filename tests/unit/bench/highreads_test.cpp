@@ -152,15 +152,8 @@ TEST(HighReadsExchange, ACountingLoopGetsCountsProportionalToTheHighLevels) {
         using BenchTest::Program;
         auto spinUs = [&](double us) { return uint32_t(us * c.Mips); };
         Program p;
-        p.MovDx(0x3FC).Emit({0xB0, 0x02, 0xEE});  // RTS on
-        p.MovCx(23).Emit({0xF4, 0xE2, 0xFD});  // hlt / loop
-        p.Emit({0xB0, 0x03, 0xEE});  // DTR on: the line low
-        p.SpinEcx(spinUs(1'100));
-        p.Emit({0xB0, 0x02, 0xEE});  // released
-        p.MovDx(0x3FE).Emit({0xBF}).AddressOf("samples").MovCx(8000);
-        p.Emit({0xEC, 0xAA, 0xE2, 0xFC});  // in al,dx / stosb / loop
-        p.Exit(0);
-        p.Label("samples");
+        // hlt / loop: 23 timer ticks for the supply to come up.
+        p.SampleSensorAnswer([](Program& q) { q.MovCx(23).Emit({0xF4, 0xE2, 0xFD}); }, spinUs(1'100));
 
         MachineSettings settings = BenchTest::TestSettings(10);
         settings.Mips = c.Mips;

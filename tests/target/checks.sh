@@ -1,0 +1,16 @@
+# Shared by the target test scripts (sourced, not run): a work folder that
+# goes away with the script, and the tally of checks with its closing line.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+pass() { echo "ok: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+# The closing line of a script, "NAME: N passed, N failed"; fails when any
+# check failed.
+summary() {
+  echo "$1: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
