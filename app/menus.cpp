@@ -1,3 +1,4 @@
 #include "app/menus.hpp"
 
 Menu MainMenu{};
+Menu PortMenu{};

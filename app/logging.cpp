@@ -1,0 +1,7 @@
+#include "app/logging.hpp"
+
+#include "app/program.hpp"
+
+void InitLogging() {}
+
+void RunLogging() { ClearWorkArea(); }

@@ -1,0 +1,82 @@
+#include "app/measure.hpp"
+
+#include "app/program.hpp"
+#include "console/keyboard.hpp"
+#include "console/screen.hpp"
+#include "sensor/link.hpp"
+#include "text/helpers.hpp"
+
+namespace {
+constexpr uint8_t ValueBound = 10;
+constexpr uint8_t NoteBound = 50;
+constexpr uint16_t HumidityWidth = 5;
+constexpr uint16_t TemperatureWidth = 6;
+
+constexpr int16_t ValuesRow = 10;
+constexpr int16_t ProblemRow = 11;
+constexpr int16_t ReadingColumn = 15;
+constexpr int16_t InstructionRow = 6;
+constexpr TextAttribute ValuesAttr = 2;    // green
+constexpr TextAttribute ProblemAttr = 4;   // red
+constexpr TextAttribute MeasuringAttr = 0x84;  // blinking red
+
+const char* const ManualInstruction =
+    "Mereni spustite libovolnou klavesou, Esc vraci na hlavni nabidku.";
+const char* const AutomaticInstruction =
+    "Libovolnou klavesou mereni ukoncite a vratite se zpatky na hlavni nabidku.";
+const char* const Measuring = "Merim...";
+
+// A value field of the reading: trimmed, "?" when empty, right-aligned.
+BoundedText<ValueBound> ValueOf(const ReadingText& reading, uint8_t field, uint16_t width) {
+    BoundedText<ValueBound> value = TrimText(FieldOf(reading, ",", field), 'o', ' ');
+    if (value.Length == 0) value = "?";
+    return AlignText(value, width, AlignRight, ' ');
+}
+
+void ShowMeasuring() { PutText(35, ValuesRow, MeasuringAttr, Measuring); }
+}  // namespace
+
+Text255 FormatReading(ReadingText reading) {
+    const BoundedText<ValueBound> humidity = ValueOf(reading, 1, HumidityWidth);
+    const BoundedText<ValueBound> temperature = ValueOf(reading, 2, TemperatureWidth);
+    const BoundedText<NoteBound> note = TrimText(FieldOf(reading, ",", 3), 'o', ' ');
+    return "Vlhkost: " + humidity + " %, teplota: " + temperature + " stupnu C. " + note;
+}
+
+void ShowReading(Text255 displayLine) {
+    PutText(ReadingColumn, ValuesRow, ValuesAttr, FieldOf(displayLine, "**", 1));
+    PutText(ReadingColumn, ProblemRow, ProblemAttr,
+            TrimText(FieldOf(displayLine, "**", 2), 'l', ' '));
+}
+
+void RunManualMeasurement() {
+    ClearWorkArea();
+    PutText(7, InstructionRow, PlainAttr, ManualInstruction);
+    while (GetKey() != KeyEsc) {
+        ClearRow(ValuesRow, PlainAttr);
+        ClearRow(ProblemRow, PlainAttr);
+        ShowMeasuring();
+        const Text255 displayLine = FormatReading(ReadSensor());
+        ClearRow(ValuesRow, PlainAttr);
+        ShowReading(displayLine);
+    }
+    ClearWorkArea();
+}
+
+void RunAutomaticMeasurement() {
+    ClearWorkArea();
+    PutText(4, InstructionRow, PlainAttr, AutomaticInstruction);
+    ShowMeasuring();
+    // The key test comes after each complete reading, so a key ends the
+    // screen once the reading in progress is shown.
+    do {
+        const Text255 displayLine = FormatReading(ReadSensor());
+        ClearRow(ValuesRow, PlainAttr);
+        ClearRow(ProblemRow, PlainAttr);
+        ShowReading(displayLine);
+    } while (!KeyAvailableHook());
+    // The key that ended the screen goes unread, with any other typed keys,
+    // so none reaches the main menu.
+    FlushKeysHook();
+    ClearWorkArea();
+}
