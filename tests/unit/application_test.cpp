@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/key_codes.hpp"
 #include "app/measure.hpp"
 #include "app/menus.hpp"
 #include "app/program.hpp"
@@ -32,12 +33,7 @@ namespace {
 
 using TestLine::SensorLine;
 
-constexpr uint16_t Enter = 13;
-constexpr uint16_t Esc = 27;
-constexpr uint16_t F1 = 256 + 59;
-constexpr uint16_t Up = 256 + 72;
-constexpr uint16_t End = 256 + 79;
-constexpr uint16_t Down = 256 + 80;
+using namespace TestKeys;
 
 constexpr uint16_t Com1 = 0x3F8;
 constexpr uint16_t Com2 = 0x2F8;
