@@ -1,0 +1,64 @@
+#include "timing/calendar.hpp"
+
+#include "platform/dosclock.hpp"
+#include "text/helpers.hpp"
+
+namespace {
+constexpr uint16_t FirstYear = 1980;
+constexpr uint32_t SecondsPerDay = 86400;
+constexpr uint8_t MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+struct Moment {
+    DosDate Date;
+    DosTime Time;
+};
+
+bool SameDate(const DosDate& a, const DosDate& b) {
+    return a.Year == b.Year && a.Month == b.Month && a.Day == b.Day;
+}
+
+// The date and a time of that same date, also at the stroke of midnight.
+Moment ReadMoment() {
+    Moment moment{DosGetDate(), DosGetTime()};
+    DosDate again = DosGetDate();
+    if (!SameDate(again, moment.Date)) {
+        moment.Date = again;
+        moment.Time = DosGetTime();
+    }
+    return moment;
+}
+
+// Every year divisible by 4 from 1980 to 2099 is a leap year (2000 is too).
+bool LeapYear(uint16_t year) { return year % 4 == 0; }
+
+uint32_t DaysSince1980(const DosDate& date) {
+    uint32_t days = 0;
+    for (uint16_t year = FirstYear; year < date.Year; ++year) days += LeapYear(year) ? 366 : 365;
+    for (uint8_t month = 1; month < date.Month && month <= 12; ++month) {
+        days += MonthDays[month - 1];
+        if (month == 2 && LeapYear(date.Year)) ++days;
+    }
+    return days + date.Day - 1;
+}
+}  // namespace
+
+uint32_t CalendarSeconds() {
+    const Moment now = ReadMoment();
+    return DaysSince1980(now.Date) * SecondsPerDay +
+           (uint32_t(now.Time.Hour) * 60 + now.Time.Minute) * 60 + now.Time.Second;
+}
+
+void CountdownStart(int32_t seconds, Countdown& countdown) {
+    countdown.Deadline = CalendarSeconds() + uint32_t(seconds);
+}
+
+int32_t CountdownRemaining(const Countdown& countdown) {
+    return int32_t(countdown.Deadline - CalendarSeconds());
+}
+
+Text255 TimestampText() {
+    const Moment now = ReadMoment();
+    return IntToText(now.Date.Day) + "." + IntToText(now.Date.Month) + "." +
+           IntToText(now.Date.Year) + ", " + IntToTextZero(now.Time.Hour, 2) + ":" +
+           IntToTextZero(now.Time.Minute, 2) + ":" + IntToTextZero(now.Time.Second, 2);
+}
