@@ -44,6 +44,8 @@ constexpr MenuEntry MainEntries[] = {
     {"Konec programu", {"Nebo staci zmacknout Esc."}},
 };
 
+}  // namespace
+
 void BuildMainMenu() {
     MenuInit(MenuTop, MainMenu);
     for (const MenuEntry& entry : MainEntries) {
@@ -54,6 +56,7 @@ void BuildMainMenu() {
     }
 }
 
+namespace {
 // One item per port, "COM1" to "COM4"; the list ends at the first absent
 // port, so a port behind a gap is not offered.
 void BuildPortMenu() {

@@ -12,6 +12,7 @@ constexpr int16_t WorkAreaBottom = 24;
 constexpr TextAttribute PlainAttr = 7;  // light grey on black
 
 void ShowTitle();
+void BuildMainMenu();  // MainMenu with its six items and their help lines
 void ClearWorkArea();
 
 // The whole run: the subsystems' start in their fixed order, the main loop,

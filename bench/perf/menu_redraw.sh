@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Instructions for one full redraw of a menu of six items with help lines
-# (tests/target/bench/menuredraw.cpp, the main menu's texts): the program is
+# (tests/target/bench/menuredraw.cpp, the program's main menu): the program is
 # run once with Esc alone and once with KEYS Down/Up keys before it; every key
 # draws all items and the whole help area again, so the difference in executed
 # instructions, divided by KEYS, is one redraw with its key read. Prints the
