@@ -5,7 +5,12 @@ LD := ld
 OBJCOPY := objcopy
 OUT := build/dos
 
-DOS_CXXFLAGS := -m16 -march=i386 -std=gnu++20 -Os \
+# For size: -Oz; arguments in registers (-mregparm=3: the assembly parts call
+# only functions without arguments, and memcpy and friends are built with the
+# same flags); no frame pointer; and functions called once are not inlined,
+# as merging their frames makes the 16-bit code's stack offsets longer.
+DOS_CXXFLAGS := -m16 -march=i386 -std=gnu++20 -Oz -mregparm=3 \
+  -fomit-frame-pointer -fno-ipa-sra -fno-inline-functions-called-once \
   -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
   -fno-asynchronous-unwind-tables -fno-pic -fno-pie -fno-stack-protector \
   -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns \
@@ -28,7 +33,7 @@ obj = $(patsubst %.cpp,$(OUT)/obj/%.o,$(1))
 
 all: $(OUT)/VLHKOMER.COM $(addprefix $(OUT)/tests/,$(notdir $(TEST_PROGRAMS:.cpp=.com)))
 
-$(OUT)/obj/%.o: %.cpp
+$(OUT)/obj/%.o: %.cpp dos.mk
 	@mkdir -p $(dir $@)
 	$(CXX) $(DOS_CXXFLAGS) -MMD -MP -c $< -o $@
 

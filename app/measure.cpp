@@ -36,14 +36,17 @@ BoundedText<ValueBound> ValueOf(const ReadingText& reading, uint8_t field, uint1
 void ShowMeasuring() { PutText(35, ValuesRow, MeasuringAttr, Measuring); }
 }  // namespace
 
-Text255 FormatReading(ReadingText reading) {
-    const BoundedText<ValueBound> humidity = ValueOf(reading, 1, HumidityWidth);
-    const BoundedText<ValueBound> temperature = ValueOf(reading, 2, TemperatureWidth);
-    const BoundedText<NoteBound> note = TrimText(FieldOf(reading, ",", 3), 'o', ' ');
-    return "Vlhkost: " + humidity + " %, teplota: " + temperature + " stupnu C. " + note;
+Text255 FormatReading(const ReadingText& reading) {
+    Text255 line("Vlhkost: ");
+    line += ValueOf(reading, 1, HumidityWidth);
+    line += " %, teplota: ";
+    line += ValueOf(reading, 2, TemperatureWidth);
+    line += " stupnu C. ";
+    line += BoundedText<NoteBound>(TrimText(FieldOf(reading, ",", 3), 'o', ' '));
+    return line;
 }
 
-void ShowReading(Text255 displayLine) {
+void ShowReading(const Text255& displayLine) {
     PutText(ReadingColumn, ValuesRow, ValuesAttr, FieldOf(displayLine, "**", 1));
     PutText(ReadingColumn, ProblemRow, ProblemAttr,
             TrimText(FieldOf(displayLine, "**", 2), 'l', ' '));

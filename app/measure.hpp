@@ -9,11 +9,11 @@
 // "Vlhkost: " humidity " %, teplota: " temperature " stupnu C. " note:
 // the values trimmed, "?" when empty, right-aligned to 5 and 6 characters
 // (never cut), the note trimmed and cut to 50 characters.
-Text255 FormatReading(ReadingText reading);
+Text255 FormatReading(const ReadingText& reading);
 
 // The display line up to its first "**" on row 10 in green, the rest
 // behind it, without leading blanks, on row 11 in red. Clears nothing.
-void ShowReading(Text255 displayLine);
+void ShowReading(const Text255& displayLine);
 
 void RunManualMeasurement();
 void RunAutomaticMeasurement();

@@ -25,35 +25,36 @@ const char* const CreditText = "VLHKOMER";
 // The main menu's items in their order; each choice's number is its place.
 enum MainChoice : uint8_t { ChoosePort = 1, SwitchPower, Manual, Automatic, Logging, Quit };
 
-struct MenuEntry {
-    const char* Title;
-    const char* Help[3];
-};
-
-constexpr MenuEntry MainEntries[] = {
-    {"Port: COM1", {"Tady si muzete vybrat port, na kterem mate cidlo pripojene."}},
-    {"Napajeni cidla: vypnute",
-     {"Stiskem Enteru muzete rucne zapnout nebo vypnout napajeni cidla (linku RTS).",
-      "Ale neni to nutne, pred merenim se zapne a pred koncem programu vypne", "automaticky."}},
-    {"Rucni mereni", {"Mereni se spousti jednorazove stiskem klavesy."}},
-    {"Automaticke mereni",
-     {"Namerene hodnoty se na obrazovce aktualizuji automaticky kazde dve vteriny."}},
-    {"Dlouhodobe mereni se zaznamem",
-     {"Meri se automaticky v zadanych casovych intervalech a vysledky se",
-      "zaznamenavaji do souboru."}},
-    {"Konec programu", {"Nebo staci zmacknout Esc."}},
+// Each item's title, its help lines, and nullptr to end the item.
+constexpr const char* MainTexts[] = {
+    "Port: COM1",
+    "Tady si muzete vybrat port, na kterem mate cidlo pripojene.",
+    nullptr,
+    "Napajeni cidla: vypnute",
+    "Stiskem Enteru muzete rucne zapnout nebo vypnout napajeni cidla (linku RTS).",
+    "Ale neni to nutne, pred merenim se zapne a pred koncem programu vypne",
+    "automaticky.",
+    nullptr,
+    "Rucni mereni",
+    "Mereni se spousti jednorazove stiskem klavesy.",
+    nullptr,
+    "Automaticke mereni",
+    "Namerene hodnoty se na obrazovce aktualizuji automaticky kazde dve vteriny.",
+    nullptr,
+    "Dlouhodobe mereni se zaznamem",
+    "Meri se automaticky v zadanych casovych intervalech a vysledky se",
+    "zaznamenavaji do souboru.",
+    nullptr,
+    "Konec programu",
+    "Nebo staci zmacknout Esc.",
+    nullptr,
 };
 
 }  // namespace
 
 void BuildMainMenu() {
     MenuInit(MenuTop, MainMenu);
-    for (const MenuEntry& entry : MainEntries) {
-        MenuAddItem(entry.Title, MainMenu);
-        for (const char* help : entry.Help) {
-            if (help != nullptr) MenuAddHelp(help, MainMenu);
-        }
-    }
+    MenuAddTexts(MainTexts, MainMenu);
 }
 
 namespace {

@@ -32,9 +32,18 @@ struct Menu {
 };
 
 void MenuInit(uint8_t top, Menu& menu);
-void MenuAddItem(Text255 text, Menu& menu);
-void MenuSetTitle(uint8_t index, Text255 text, Menu& menu);
-void MenuAddHelp(Text255 text, Menu& menu);
+void MenuAddItem(const Text255& text, Menu& menu);
+void MenuSetTitle(uint8_t index, const Text255& text, Menu& menu);
+void MenuAddHelp(const Text255& text, Menu& menu);
+
+// Adds items from a list of texts: each item's title, then its help lines,
+// then nullptr to end the item.
+void MenuAddTexts(const char* const* texts, uint8_t count, Menu& menu);
+
+template <unsigned N>
+void MenuAddTexts(const char* const (&texts)[N], Menu& menu) {
+    MenuAddTexts(texts, uint8_t(N), menu);
+}
 
 // The item with 1-based number index; the caller keeps index in 1..ItemCount.
 inline MenuItem& MenuItemAt(Menu& menu, uint8_t index) { return menu.Items[index - 1]; }

@@ -56,7 +56,7 @@ void ClearRows(int16_t first, int16_t last, TextAttribute attr) {
     for (int16_t row = first; row <= last; ++row) ClearRow(row, attr);
 }
 
-void PutText(int16_t col, int16_t row, TextAttribute attr, Text255 text) {
+void PutText(int16_t col, int16_t row, TextAttribute attr, const Text255& text) {
     const int16_t length = text.Length;
     if (row < 1 || row > ScreenRows || col > ScreenColumns || col + length <= 1) return;
     // Characters left of column 1 are dropped; the rest stops at column 80.

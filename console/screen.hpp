@@ -28,4 +28,4 @@ void SetCursorPos(int8_t col, int8_t row);
 void ClearScreen(TextAttribute attr);
 void ClearRow(int16_t row, TextAttribute attr);
 void ClearRows(int16_t first, int16_t last, TextAttribute attr);
-void PutText(int16_t col, int16_t row, TextAttribute attr, Text255 text);
+void PutText(int16_t col, int16_t row, TextAttribute attr, const Text255& text);

@@ -187,7 +187,7 @@ Text255 UpperText(Text255 text) {
     return text;
 }
 
-int32_t TextToIntOr(Text255 text, int32_t fallback) {
+int32_t TextToIntOr(const Text255& text, int32_t fallback) {
     uint16_t at = 0;
     while (at < text.Length && text.Chars[at] == ' ') ++at;
 
@@ -231,7 +231,7 @@ Text255 TrimText(Text255 text, char mode, char ch) {
     return text;
 }
 
-Text255 FieldOf(Text255 text, Text255 delimiter, uint8_t n) {
+Text255 FieldOf(Text255 text, const Text255& delimiter, uint8_t n) {
     const uint16_t length = text.Length;
     const uint16_t size = delimiter.Length;
     if (length == 0 || size == 0 || length < size || n == 0) return text;

@@ -30,6 +30,6 @@ Text255 AlignText(Text255 text, uint16_t width, uint8_t mode, char fill);
 Text255 IntToText(int32_t value);
 Text255 IntToTextZero(int32_t value, uint8_t digits);
 Text255 UpperText(Text255 text);
-int32_t TextToIntOr(Text255 text, int32_t fallback);
+int32_t TextToIntOr(const Text255& text, int32_t fallback);
 Text255 TrimText(Text255 text, char mode, char ch);
-Text255 FieldOf(Text255 text, Text255 delimiter, uint8_t n);
+Text255 FieldOf(Text255 text, const Text255& delimiter, uint8_t n);

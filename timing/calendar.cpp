@@ -58,7 +58,13 @@ int32_t CountdownRemaining(const Countdown& countdown) {
 
 Text255 TimestampText() {
     const Moment now = ReadMoment();
-    return IntToText(now.Date.Day) + "." + IntToText(now.Date.Month) + "." +
-           IntToText(now.Date.Year) + ", " + IntToTextZero(now.Time.Hour, 2) + ":" +
-           IntToTextZero(now.Time.Minute, 2) + ":" + IntToTextZero(now.Time.Second, 2);
+    const uint16_t parts[6] = {now.Date.Day,  now.Date.Month,  now.Date.Year,
+                               now.Time.Hour, now.Time.Minute, now.Time.Second};
+    const char* const separators[6] = {".", ".", ", ", ":", ":", ""};
+    Text255 stamp;
+    for (uint8_t i = 0; i < 6; ++i) {
+        stamp += IntToTextZero(parts[i], i < 3 ? 1 : 2);  // the date without leading zeros
+        stamp += separators[i];
+    }
+    return stamp;
 }

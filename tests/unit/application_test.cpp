@@ -629,7 +629,7 @@ TEST_F(ApplicationTest, AutomaticScreenTestsForAKeyAfterEachShownReadingAndDisca
 }
 
 // Rows 3 and 14 to 24 are scribbled on while the choice's screen waits (for
-// choice 5, before its Enter); coming back, the main menu covers rows 4 to
+// choice 5, before its Enter opens the log menu); coming back, the main menu covers rows 4 to
 // 13, so only the work area's clearing can blank the rows below.
 TEST_F(ApplicationTest, ChoicesReturnToTheMainMenuWithTheWorkAreaCleared) {
     struct Case {
@@ -642,7 +642,7 @@ TEST_F(ApplicationTest, ChoicesReturnToTheMainMenuWithTheWorkAreaCleared) {
         {"the manual screen", 3, {Down, Down, Enter}, {Esc}},
         {"the manual screen after a reading", 3, {Down, Down, Enter, 'x'}, {Esc}},
         {"the automatic screen", 4, {Down, Down, Down, Enter}, {'x'}},
-        {"long-term logging", 5, {Down, Down, Down, Down}, {Enter}},
+        {"the log menu", 5, {Down, Down, Down, Down}, {Enter, Esc}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
