@@ -79,6 +79,12 @@ Text255 AskWithCurrent(const char* prompt, const Text255& current) {
 
 void ClearDialog() { ClearRows(DialogTop, DialogBottom, PlainAttr); }
 
+// A dialog's first line starts at column 2 of row 10, below the menu's items.
+void OpenDialog() {
+    ClearDialog();
+    SetCursorPos(2, 10);
+}
+
 // The file exists afterwards, or the user is warned. It is created only
 // when it does not exist, so an existing file is never emptied, not even one
 // that cannot be opened for reading.
@@ -123,7 +129,8 @@ bool PauseEndedByEsc() {
 }
 
 void LogOneReading() {
-    LogLine = TimestampText();  // the time is taken before the reading
+    const Text255 stamp = TimestampText();  // the time is taken before the reading
+    LogLine = stamp;
     LogLine += ", ";
     LogLine += ReadSensor();
     if (AppendToLog(false) != FileOk) LogLine += ", ** Chyba zaznamu!";
@@ -166,8 +173,7 @@ Text255 PromptLine(Text255 prompt) {
 }
 
 void EditLogFileName() {
-    ClearDialog();
-    SetCursorPos(2, 10);
+    OpenDialog();
     Text255 answer = AskWithCurrent("Zadejte jmeno souboru <", LogFileName);
     if (answer.Length > 0) {
         LogFileName = UpperText(answer);  // only a to z change; nothing is trimmed
@@ -179,8 +185,7 @@ void EditLogFileName() {
 void EditLogInterval() {
     int32_t parts[IntervalParts] = {uint16_t(LogInterval / 3600),
                                     uint16_t(LogInterval % 3600 / 60), LogInterval % 60};
-    ClearDialog();
-    SetCursorPos(2, 10);
+    OpenDialog();
     WriteLine("Zadejte interval v hodinach, minutach a sekundach.");
     Text255 title("Interval mereni: ");
     uint32_t sum = 0;  // wraps as signed 32-bit arithmetic would

@@ -26,9 +26,14 @@ const char* const AutomaticInstruction =
     "Libovolnou klavesou mereni ukoncite a vratite se zpatky na hlavni nabidku.";
 const char* const Measuring = "Merim...";
 
+// Field n of text, without the blanks that mode names ('o' both ends, 'l' leading).
+Text255 TrimmedField(const Text255& text, const char* delimiter, uint8_t n, char mode) {
+    return TrimText(FieldOf(text, delimiter, n), mode, ' ');
+}
+
 // A value field of the reading: trimmed, "?" when empty, right-aligned.
 BoundedText<ValueBound> ValueOf(const ReadingText& reading, uint8_t field, uint16_t width) {
-    BoundedText<ValueBound> value = TrimText(FieldOf(reading, ",", field), 'o', ' ');
+    BoundedText<ValueBound> value = TrimmedField(reading, ",", field, 'o');
     if (value.Length == 0) value = "?";
     return AlignText(value, width, AlignRight, ' ');
 }
@@ -42,14 +47,14 @@ Text255 FormatReading(const ReadingText& reading) {
     line += " %, teplota: ";
     line += ValueOf(reading, 2, TemperatureWidth);
     line += " stupnu C. ";
-    line += BoundedText<NoteBound>(TrimText(FieldOf(reading, ",", 3), 'o', ' '));
+    line += BoundedText<NoteBound>(TrimmedField(reading, ",", 3, 'o'));
     return line;
 }
 
 void ShowReading(const Text255& displayLine) {
     PutText(ReadingColumn, ValuesRow, ValuesAttr, FieldOf(displayLine, "**", 1));
     PutText(ReadingColumn, ProblemRow, ProblemAttr,
-            TrimText(FieldOf(displayLine, "**", 2), 'l', ' '));
+            TrimmedField(displayLine, "**", 2, 'l'));
 }
 
 void RunManualMeasurement() {
