@@ -2,12 +2,6 @@
 // built from the BIOS table, the no-port exit, the main loop's choices over
 // scripted keys, the measurement screens over the bench's DHT22, and the
 // two ways out with what they give back.
-//
-// Keys are scheduled at increasing simulated moments, far enough apart that
-// each one reaches the screen that waits for it (every menu run drops keys
-// typed before it). A run either ends through Terminate, or stops where the
-// program waits for a key after the last scripted one: the screen is then
-// exactly as that wait shows it.
 #include <gtest/gtest.h>
 #include <stdint.h>
 
@@ -16,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/app_harness.hpp"
 #include "tests/unit/key_codes.hpp"
 #include "app/measure.hpp"
 #include "app/menus.hpp"
@@ -34,23 +29,17 @@ namespace {
 using TestLine::SensorLine;
 
 using namespace TestKeys;
+using namespace AppHarness;
 
-constexpr uint16_t Com1 = 0x3F8;
-constexpr uint16_t Com2 = 0x2F8;
 constexpr uint16_t Com3 = 0x3E8;
 constexpr uint16_t Com4 = 0x2E8;
 
-constexpr int Columns = 80;
 constexpr uint32_t TextMemory = 0xB8000;
 constexpr uint8_t SentinelChar = 0xB1;
 constexpr uint8_t SentinelAttr = 0x5A;
-constexpr uint8_t Plain = 7;
 constexpr uint8_t Highlight = 0x30;
 constexpr uint8_t ItemColour = 3;
 constexpr int MainBarWidth = 31;  // "Dlouhodobe mereni se zaznamem" and 2
-
-constexpr uint64_t Ms = 1000;
-constexpr uint64_t KeyGap = 100 * Ms;
 
 const char* const Title = "Program na cteni hodnot z cidla vlhkosti a teploty AM2302/DHT22";
 const char* const OnLabel = "Napajeni cidla: zapnute";
@@ -62,25 +51,6 @@ const char* const ValuesUnknown = "Vlhkost:     ? %, teplota:      ? stupnu C. "
 const char* const TimeoutNote = "Chyba komunikace - neprisel ocekavany signal!";
 const char* const WiringNote = "Chyba zapojeni - na datove lince neni napeti!";
 const char* const ChecksumNote = "Nesedi kontrolni soucet!";
-
-template <unsigned N>
-std::string Str(const BoundedText<N>& text) {
-    return std::string(text.Chars, text.Length);
-}
-
-std::string Padded(std::string s) {
-    s.resize(Columns, ' ');
-    return s;
-}
-
-std::string Blanks() { return std::string(Columns, ' '); }
-
-// A row's attributes, one character each.
-std::string Attrs(int row) {
-    std::string attrs;
-    for (int col = 1; col <= Columns; ++col) attrs += char(Host::ScreenAttr(col, row));
-    return attrs;
-}
 
 // A row of attribute base with count cells of attr from column first.
 std::string AttrsWith(uint8_t base, int first, size_t count, uint8_t attr) {
@@ -99,45 +69,6 @@ void FillRow(int row) {
     for (int col = 1; col <= Columns; ++col) {
         Host::PokeWord(TextMemory + uint32_t((row - 1) * Columns + col - 1) * 2,
                        uint16_t(SentinelAttr << 8 | SentinelChar));
-    }
-}
-
-// The scripted keys: each KeyGap after the one before, Pause between.
-uint64_t ScriptAt;
-
-void Type(std::initializer_list<uint16_t> keys) {
-    for (uint16_t key : keys) Host::ScheduleKey(ScriptAt += KeyGap, key);
-}
-
-void Type(const std::vector<uint16_t>& keys) {
-    for (uint16_t key : keys) Host::ScheduleKey(ScriptAt += KeyGap, key);
-}
-
-void Pause(uint64_t microseconds) { ScriptAt += microseconds; }
-
-void SetPorts(uint16_t com1, uint16_t com2, uint16_t com3, uint16_t com4) {
-    const uint16_t words[] = {com1, com2, com3, com4};
-    for (uint16_t n = 0; n < 4; ++n) Host::SetBiosWord(uint16_t(2 * n), words[n]);
-}
-
-// The program run until it waits for a key that no script gives.
-::testing::AssertionResult WaitsForAKey() {
-    try {
-        const int code = Host::RunProgram(RunApplication);
-        return ::testing::AssertionFailure() << "the program ended with code " << code;
-    } catch (const Host::HostStop& stop) {
-        if (stop.Why == "keys exhausted") return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "stopped: " << stop.Why;
-    }
-}
-
-// The program run to its end: its exit code, or -2 when it stopped instead.
-int ExitCode() {
-    try {
-        return Host::RunProgram(RunApplication);
-    } catch (const Host::HostStop& stop) {
-        ADD_FAILURE() << "stopped: " << stop.Why;
-        return -2;
     }
 }
 
@@ -176,32 +107,6 @@ struct ModemControlWatch {
     }
 };
 
-// Actions at chosen moments while the program waits: a handler in vector 8
-// before the start, which the tick timer then calls as its previous handler
-// on every eleventh tick (about every 55 ms).
-struct Probe {
-    uint64_t At;
-    std::function<void()> Action;
-    bool Done;
-};
-std::vector<Probe> Probes;
-
-void ProbeTick() {
-    CallAsInterrupt(Host::DefaultTickHandler());
-    for (Probe& probe : Probes) {
-        if (!probe.Done && Host::NowMicroseconds() >= probe.At) {
-            probe.Done = true;
-            probe.Action();
-        }
-    }
-}
-
-void InstallProbes() {
-    const FarAddress entry = HostInterruptAddress(ProbeTick);
-    Host::PokeWord(8 * 4, entry.Offset);
-    Host::PokeWord(8 * 4 + 2, entry.Segment);
-}
-
 void ExpectPlainScreenWithTheCursorShownAtTheTop() {
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(Host::ScreenRow(row), Blanks()) << row;
@@ -212,22 +117,9 @@ void ExpectPlainScreenWithTheCursorShownAtTheTop() {
     EXPECT_EQ(Host::CursorShape(), 0x0607);
 }
 
-void ExpectTheTimerGivenBack() {
-    EXPECT_EQ(Host::PitDivisor(), 65536u);
-    const FarAddress vector8{Host::PeekWord(8 * 4), Host::PeekWord(8 * 4 + 2)};
-    EXPECT_TRUE(vector8 == Host::DefaultTickHandler());
-}
-
 class ApplicationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Host::Reset();
-        // A wait that nothing ends fails the test instead of running on.
-        Host::SetTimeLimit(60 * 1000 * Ms);
-        SetPorts(Com1, Com2, 0, 0);
-        ScriptAt = 0;
-        Probes.clear();
-    }
+    void SetUp() override { ResetMachine(); }
     // The devices of a test point into its own objects.
     void TearDown() override { Host::Reset(); }
 };

@@ -1,0 +1,458 @@
+// Long-term logging on the simulated PC: the log menu's record, the two
+// dialogs as tables of typed answers, and whole logging runs of the program
+// over the bench's DHT22 with the log file in a fresh folder per test, among
+// them the runs whose file cannot be written: read-only, in a folder that is
+// missing, on a disk that fills up.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/logging.hpp"
+#include "console/screen.hpp"
+#include "platform/host/hostcontrol.hpp"
+#include "sensor_line.hpp"
+#include "tests/unit/app_harness.hpp"
+#include "tests/unit/key_codes.hpp"
+
+namespace {
+
+using namespace AppHarness;
+using namespace TestKeys;
+using TestLine::SensorLine;
+
+constexpr uint8_t Highlight = 0x30;
+
+const std::string Separator = std::string(40, '-') + "\r\n";
+const std::string Header = "Datum, Cas, Vlhkost [%], Teplota [st. C], Poznamky\r\n";
+const std::string Intro =
+    "Probiha automaticke mereni v zadanych intervalech.\r\n"
+    "Pro ukonceni a navrat do hlavni nabidky stisknete Esc.\r\n\r\n";
+const std::string RecordingError = ", ** Chyba zaznamu!";
+const char* const Title = "Program na cteni hodnot z cidla vlhkosti a teploty AM2302/DHT22";
+const char* const FileTitle = "Soubor pro zaznam: ";
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The lines of the logging runs on the screen that carry a reading: those
+// that start with the date.
+std::vector<std::string> ShownReadings() {
+    std::vector<std::string> lines;
+    std::istringstream out(Host::StdOut());
+    for (std::string line; std::getline(out, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && isdigit(uint8_t(line[0]))) lines.push_back(line);
+    }
+    return lines;
+}
+
+// Seconds of the day in a line's "D.M.YYYY, HH:MM:SS" stamp.
+int StampSeconds(const std::string& line) {
+    std::smatch m;
+    static const std::regex stamp(R"(^\d+\.\d+\.\d{4}, (\d\d):(\d\d):(\d\d), )");
+    if (!std::regex_search(line, m, stamp)) return -1;
+    return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+}
+
+// What the screen's standard output shows from the first logging run on.
+std::string RunOutput() {
+    const std::string out = Host::StdOut();
+    const size_t start = out.find("Probiha");
+    return start == std::string::npos ? std::string() : out.substr(start);
+}
+
+// An action once the screen shows at least n reading lines.
+void AfterReadings(size_t n, std::function<void()> action) {
+    Probes.push_back(Probe{0, std::move(action), false, [n] { return ShownReadings().size() >= n; }});
+}
+
+// Runs a part of the program on the screen as the program sets it up; a
+// stop is a failure.
+void RunPart(void (*part)()) {
+    try {
+        ScreenInit();
+        Host::RunProgram(part);
+    } catch (const Host::HostStop& stop) {
+        ADD_FAILURE() << "stopped: " << stop.Why;
+    }
+}
+
+// The log menu is on the screen again after a run: its item "Start" on row 6.
+bool LogMenuShown() { return Host::ScreenRow(6) == Padded("    Start"); }
+
+class LoggingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetMachine();
+        std::string pattern = testing::TempDir() + "vlhkomer-log-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        Folder = name.data();
+        Host::SetFileFolder(Folder);
+        Host::SetDateTime(2024, 3, 7, 8, 5, 9);
+        Line.Attach();
+        InstallProbes();
+    }
+
+    void TearDown() override {
+        Host::Reset();
+        std::filesystem::remove_all(Folder);
+    }
+
+    std::string PathOf(const std::string& name) const { return Folder + "/" + name; }
+
+    void Put(const std::string& name, const std::string& content) const {
+        std::ofstream(PathOf(name), std::ios::binary) << content;
+    }
+
+    std::string Content(const std::string& name) const {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    // The keys to the log menu, its interval set to 2 s, and Start.
+    static void StartLoggingEveryTwoSeconds() {
+        Type({Down, Down, Down, Down, Enter});
+        Type({Down, Enter});
+        for (const char* answer : {"0", "0", "2"}) Host::PushInputLine(answer);
+        Type({Down, Enter});
+    }
+
+    std::string Folder;
+    SensorLine Line;
+};
+
+TEST_F(LoggingTest, LogMenuHoldsItsFourItemsAndTheirHelpLines) {
+    RunPart([] { InitLogging(); });
+    struct Item {
+        const char* Title;
+        std::vector<std::string> Help;
+    };
+    const Item items[] = {
+        {"Soubor pro zaznam: NAMERENO.CSV",
+         {"Tady si nastavte jmeno souboru, do ktereho chcete ukladat namerene hodnoty.",
+          "Pokud soubor neexistuje, bude vytvoren. Pokud existuje, budou se nova",
+          "mereni pripisovat na jeho konec.",
+          "Na koncovce nezalezi, vnitrni format je vzdy CSV (hodnoty oddelene carkami).",
+          "Cist se da bud primo jako cisty text, nebo dale zpracovat treba Excelem."}},
+        {"Interval mereni: 00:01:00",
+         {"Tady zadejte, jak casto se ma merit (interval v hodinach, minutach",
+          "a vterinach). Puvodni hodnoty jsou zobrazeny v <zavorkach>, stisknutim",
+          "Enteru bez zadavani noveho cisla ponechate to puvodni."}},
+        {"Start", {"Timhle se mereni odstartuje."}},
+        {"Zpet", {"Timhle nebo klavesou Esc se vratite na hlavni nabidku."}},
+    };
+    EXPECT_EQ(LogMenu.Top, 4);
+    EXPECT_EQ(LogMenu.Selected, 1);
+    ASSERT_EQ(LogMenu.ItemCount, 4);
+    for (uint8_t i = 1; i <= 4; ++i) {
+        const MenuItem& item = MenuItemAt(LogMenu, i);
+        EXPECT_EQ(Str(item.Title), items[i - 1].Title);
+        std::vector<std::string> help;
+        for (uint8_t j = 0; j < item.HelpCount; ++j) help.push_back(Str(item.HelpLines[j]));
+        EXPECT_EQ(help, items[i - 1].Help) << "item " << int(i);
+    }
+    EXPECT_EQ(Str(LogFileName), "NAMERENO.CSV");
+    EXPECT_EQ(LogInterval, 60);
+}
+
+// Each case: the interval before, the three answers, the title and interval
+// after, and the prompts that the next dialog then offers.
+TEST_F(LoggingTest, IntervalDialogKeepsHoursAndMinutesIn16BitsAndTheIntervalAtLeastTwo) {
+    struct Case {
+        int32_t Before;
+        const char* Answers[3];
+        const char* Title;
+        int32_t After;
+        const char* Next[3];
+    };
+    const Case cases[] = {
+        {60, {"0", "0", "0"}, "00:00:00", 2, {"00", "00", "02"}},
+        {60, {"", "90", ""}, "00:90:00", 5400, {"01", "30", "00"}},
+        {60, {"-1", "0", ""}, "65535:00:00", 235926000, {"65535", "00", "00"}},
+        {0, {"65536", "", "7"}, "00:00:07", 7, {"00", "00", "07"}},
+        {60, {"0", "0", "-5"}, "00:00:-5", 2, {"00", "00", "02"}},
+        // 2^31 - 1 seconds and one minute more wrap to a negative sum.
+        {60, {"", "", "2147483647"}, "00:01:2147483647", 2, {"00", "00", "02"}},
+        {3725, {"", "", ""}, "01:02:05", 3725, {"01", "02", "05"}},
+        {60, {"abc", "5", "x1"}, "00:05:00", 300, {"00", "05", "00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Answers[0] + std::string("/") + c.Answers[1] + "/" + c.Answers[2]);
+        RunPart([] { InitLogging(); });
+        LogInterval = c.Before;
+        for (const char* answer : c.Answers) Host::PushInputLine(answer);
+        Host::ClearStdOut();
+        RunPart([] { EditLogInterval(); });
+        EXPECT_EQ(Str(MenuItemAt(LogMenu, 2).Title), std::string("Interval mereni: ") + c.Title);
+        EXPECT_EQ(LogInterval, c.After);
+
+        for (int i = 0; i < 3; ++i) Host::PushInputLine("");
+        Host::ClearStdOut();
+        RunPart([] { EditLogInterval(); });
+        EXPECT_EQ(Host::StdOut(), std::string("Zadejte interval v hodinach, minutach a sekundach.\r\n") +
+                                      "Hodiny <" + c.Next[0] + ">: \r\n" +
+                                      "Minuty <" + c.Next[1] + ">: \r\n" +
+                                      "Sekundy <" + c.Next[2] + ">: \r\n");
+        EXPECT_EQ(LogInterval, c.After < 2 ? 2 : c.After);
+    }
+}
+
+TEST_F(LoggingTest, DialogsClearTheirRowsAndLeaveTheMenuItemsAlone) {
+    RunPart([] { InitLogging(); });
+    for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= Columns; ++col) {
+            Host::PokeWord(0xB8000 + uint32_t((row - 1) * Columns + col - 1) * 2, 0x5AB1);
+        }
+    }
+    for (const char* answer : {"1", "2", "3", "x.csv"}) Host::PushInputLine(answer);
+    RunPart([] {
+        EditLogInterval();
+        EditLogFileName();
+    });
+    for (int row = 1; row <= 25; ++row) {
+        const bool dialog = row >= 9 && row <= 24;
+        EXPECT_EQ(Host::ScreenRow(row), dialog ? Blanks() : std::string(Columns, char(0xB1))) << row;
+        EXPECT_EQ(Attrs(row), std::string(Columns, char(dialog ? Plain : 0x5A))) << row;
+    }
+    EXPECT_EQ(Host::CursorShape() & 0x2000, 0x2000);  // hidden again
+}
+
+TEST_F(LoggingTest, FileNameDialogTakesTheAnswerInCapitalsAndUpTo79Characters) {
+    const std::string name79 = "d:\\" + std::string(72, 'n') + ".csv";
+    const std::string name80 = name79 + "x";
+    std::string upper79 = name79;
+    for (char& ch : upper79) ch = char(toupper(uint8_t(ch)));
+    struct Case {
+        std::string Answer, Name;
+    };
+    const Case cases[] = {
+        {"data.csv", "DATA.CSV"},
+        {"", "NAMERENO.CSV"},
+        {"   ", "   "},
+        {" mereni 1.txt ", " MERENI 1.TXT "},
+        {"a:\\Zaznam\\Log-\xe1.csv", "A:\\ZAZNAM\\LOG-\xe1.CSV"},
+        {name79, upper79},
+        {name80, upper79},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        RunPart([] { InitLogging(); });
+        Host::PushInputLine(c.Answer);
+        Host::ClearStdOut();
+        RunPart([] { EditLogFileName(); });
+        EXPECT_EQ(Host::StdOut(), "Zadejte jmeno souboru <NAMERENO.CSV>: " + c.Answer.substr(0, 255) + "\r\n");
+        EXPECT_EQ(Str(LogFileName), c.Name);
+        EXPECT_EQ(Str(MenuItemAt(LogMenu, 1).Title), (FileTitle + c.Name).substr(0, 70));
+    }
+}
+
+TEST_F(LoggingTest, FirstRunCreatesTheFileWithSeparatorHeaderAndOneStampedLinePerReading) {
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(3, [] { Host::PushKey(Esc); });
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 3u);
+    // The time is taken before the reading, whose power-up wait comes first.
+    EXPECT_EQ(lines[0], "7.3.2024, 08:05:09, 45.6, 23.4");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(7\.3\.2024, 08:05:\d\d, 45\.6, 23\.4)")))
+            << lines[i];
+        if (i > 0) {
+            // Two whole seconds of pause, and the sensor's own 2 s between
+            // requests, which may take the start into the next second.
+            const int gap = StampSeconds(lines[i]) - StampSeconds(lines[i - 1]);
+            EXPECT_TRUE(gap == 2 || gap == 3) << gap;
+        }
+    }
+    EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
+    EXPECT_EQ(RunOutput(), Intro + Header + Lines(lines));
+    EXPECT_EQ(Host::OpenHandles(), 0);
+
+    // Back in the log menu: the title and credit drawn again, "Start" selected.
+    EXPECT_EQ(Host::ScreenRow(1), Padded(std::string(7, ' ') + Title));
+    EXPECT_NE(Host::ScreenRow(25).find("VLHKOMER"), std::string::npos);
+    EXPECT_EQ(Host::ScreenRow(4), Padded(std::string("    ") + FileTitle + "NAMERENO.CSV"));
+    EXPECT_EQ(Host::ScreenRow(5), Padded("    Interval mereni: 00:00:02"));
+    EXPECT_TRUE(LogMenuShown());
+    EXPECT_EQ(Host::ScreenAttr(4, 6), Highlight);
+    EXPECT_NE(Host::ScreenAttr(4, 5), Highlight);
+    EXPECT_EQ(Host::ScreenRow(9), Padded("Timhle se mereni odstartuje."));
+    EXPECT_EQ(Host::CursorShape() & 0x2000, 0x2000);
+}
+
+TEST_F(LoggingTest, LaterRunsAppendTheirBlocksAndLeaveWhatTheFileHeld) {
+    const std::string earlier = Separator + Header + "6.3.2024, 18:30:10, 45.8, 23.5\r\n";
+    Put("NAMERENO.CSV", earlier);
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(2, [] { Host::PushKey(Esc); });
+    Probes.push_back(Probe{0, [] { Host::PushKey(Enter); }, false,
+                           [] { return ShownReadings().size() >= 2 && LogMenuShown(); }});
+    AfterReadings(3, [] { Host::PushKey(Esc); });
+    // A key far later keeps time running while the log menu waits for the
+    // probe's Enter; it leaves the log menu in the end.
+    Host::ScheduleKey(ScriptAt + 30000 * Ms, Esc);
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Content("NAMERENO.CSV"), earlier + Separator + Header + Lines({lines[0], lines[1]}) +
+                                           Separator + Header + Lines({lines[2]}));
+}
+
+TEST_F(LoggingTest, AFileThatCannotBeWrittenStaysAsItWasAndEveryLineCarriesTheNote) {
+    const std::string earlier = "old\r\n";
+    Put("NAMERENO.CSV", earlier);
+    chmod(PathOf("NAMERENO.CSV").c_str(), 0444);
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(2, [] { Host::PushKey(Esc); });
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(7\.3\.2024, 08:05:\d\d, 45\.6, 23\.4, \*\* Chyba zaznamu!)")))
+            << line;
+    }
+    EXPECT_EQ(RunOutput(), Intro + Header + Lines(lines));  // no warning: the file opens for reading
+    EXPECT_EQ(Content("NAMERENO.CSV"), earlier);
+    EXPECT_EQ(Host::OpenHandles(), 0);
+}
+
+// A file that exists but opens for nothing (another program holds it, say):
+// making sure that it exists must not create it afresh, which would empty it.
+TEST_F(LoggingTest, AFileThatExistsButCannotBeOpenedIsNeverEmptied) {
+    const std::string earlier = Separator + Header + "6.3.2024, 18:30:10, 45.8, 23.5\r\n";
+    Put("NAMERENO.CSV", earlier);
+    constexpr uint16_t AccessDenied = 5;
+    for (int nth = 1; nth <= 20; ++nth) Host::FailFileService(Host::FileService::Open, AccessDenied, nth);
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(2, [] { Host::PushKey(Esc); });
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.substr(line.size() - RecordingError.size()), RecordingError);
+    }
+    EXPECT_EQ(RunOutput(), Intro +
+                               "** Pozor, soubor NAMERENO.CSV se nepodarilo vytvorit.\r\n"
+                               "** Merime bez zaznamu!\r\n\r\n" +
+                               Header + Lines(lines));
+    EXPECT_EQ(Content("NAMERENO.CSV"), earlier);
+}
+
+TEST_F(LoggingTest, ANameInAMissingFolderWarnsThenMeasuresWithoutARecord) {
+    Type({Down, Down, Down, Down, Enter, Enter});
+    Host::PushInputLine("chybi\\log.csv");
+    Type({Down, Enter});
+    for (const char* answer : {"0", "0", "2"}) Host::PushInputLine(answer);
+    Type({Down, Enter});
+    AfterReadings(2, [] { Host::PushKey(Esc); });
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.substr(line.size() - RecordingError.size()), RecordingError);
+    }
+    EXPECT_EQ(RunOutput(), Intro +
+                               "** Pozor, soubor CHYBI\\LOG.CSV se nepodarilo vytvorit.\r\n"
+                               "** Merime bez zaznamu!\r\n\r\n" +
+                               Header + Lines(lines));
+    EXPECT_TRUE(std::filesystem::is_empty(Folder));
+}
+
+// The disk fills up in the middle of the third line and has room again for
+// the fourth: the file holds whole lines only, the third is missing.
+TEST_F(LoggingTest, AFullDiskCostsTheLineItCutAndTheNextLineIsWrittenInFull) {
+    const size_t line = std::string("7.3.2024, 08:05:09, 45.6, 23.4\r\n").size();
+    Host::SetDiskFree(int64_t(Separator.size() + Header.size() + 2 * line + 10));
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(3, [] { Host::SetDiskFree(-1); });
+    AfterReadings(4, [] { Host::PushKey(Esc); });
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2].substr(lines[2].size() - RecordingError.size()), RecordingError);
+    for (size_t i : {0, 1, 3}) EXPECT_EQ(lines[i].find("**"), std::string::npos) << lines[i];
+    EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines({lines[0], lines[1], lines[3]}));
+}
+
+TEST_F(LoggingTest, ASensorWithNoVoltageOnTheLineIsLoggedWithEmptyValuesAndTheNote) {
+    Line.FixedStatus = true;
+    Line.StatusValue = 0;
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(2, [] { Host::PushKey(Esc); });
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex(R"(7\.3\.2024, 08:05:\d\d, , , \*\* Chyba zapojeni - na datove lince neni napeti!)")))
+            << line;
+    }
+    EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
+}
+
+TEST_F(LoggingTest, EscDuringAReadingLogsThatReadingAndEndsAtThePause) {
+    StartLoggingEveryTwoSeconds();
+    Host::ScheduleKey(ScriptAt + 300 * Ms, Esc);  // within the first reading's power-up wait
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
+    EXPECT_TRUE(LogMenuShown());
+}
+
+TEST_F(LoggingTest, OtherKeysDuringThePauseAreSwallowedAndDoNotShortenIt) {
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(1, [] {
+        for (uint16_t key : {uint16_t('x'), Enter, Down, uint16_t(' '), F1}) Host::PushKey(key);
+    });
+    AfterReadings(2, [] { Host::PushKey(Esc); });
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_GE(StampSeconds(lines[1]) - StampSeconds(lines[0]), 2);
+    EXPECT_EQ(Host::KeysWaiting(), 0u);
+    EXPECT_TRUE(LogMenuShown());
+    EXPECT_EQ(Host::ScreenAttr(4, 6), Highlight);  // the Down was not taken by the menu
+}
+
+TEST_F(LoggingTest, CtrlBreakDuringThePauseEndsTheProgramWithTheFileCompleteAndTheTimerBack) {
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(2, [] { Host::PushCtrlBreak(); });
+    EXPECT_EQ(ExitCode(), 255);
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
+    EXPECT_EQ(Host::OpenHandles(), 0);
+    // The timer as it was before the start: the standard rate, and vector 8
+    // back at the handler that was in it (the probes').
+    EXPECT_EQ(Host::PitDivisor(), 65536u);
+    const FarAddress vector8{Host::PeekWord(8 * 4), Host::PeekWord(8 * 4 + 2)};
+    EXPECT_TRUE(vector8 == HostInterruptAddress(ProbeTick));
+}
+
+}  // namespace
