@@ -130,7 +130,10 @@ void Dht22::Answer(Picoseconds release) {
     CloseAnswer();
     uint64_t frame = NextFrame();
     Edges.clear();
-    if (Settings_.Fault == Dht22Fault::Silent) return;
+    ++Answers_;
+    const bool spoilt = Settings_.FaultEvery <= 1 || Answers_ % Settings_.FaultEvery == 0;
+    const Dht22Fault fault = spoilt ? Settings_.Fault : Dht22Fault::None;
+    if (fault == Dht22Fault::Silent) return;
     Picoseconds wait = Spread(ResponseWaitUs);
     wait = std::clamp(wait, Microseconds(ResponseWaitMinUs), Microseconds(ResponseWaitMaxUs));
     Picoseconds t = release + wait;
@@ -138,13 +141,13 @@ void Dht22::Answer(Picoseconds release) {
     t += Spread(AnswerLowUs);
     Edges.push_back(t);
     t += Spread(AnswerHighUs);
-    if (Settings_.Fault == Dht22Fault::StuckLow) {
+    if (fault == Dht22Fault::StuckLow) {
         Edges.push_back(t);
         Edges.push_back(Never);  // low until the supply goes
         if (FrameSent) FrameSent(frame);
         return;
     }
-    int last = Settings_.Fault == Dht22Fault::Truncated ? 40 - int(std::min<uint32_t>(Settings_.TruncatedBits, 39)) : 0;
+    int last = fault == Dht22Fault::Truncated ? 40 - int(std::min<uint32_t>(Settings_.TruncatedBits, 39)) : 0;
     for (int bit = 39; bit >= last; --bit) {
         Edges.push_back(t);  // low: the bit's start
         t += Spread(BitLowUs);

@@ -44,6 +44,7 @@ struct Dht22Settings {
     uint64_t Seed = 1;
     Dht22Fault Fault = Dht22Fault::None;
     uint32_t TruncatedBits = 0;  // with Truncated: the bits sent, 0-39
+    uint32_t FaultEvery = 1;     // the fault spoils every n-th answer only (1: every one)
 };
 
 // How well a program that times the bits by counting reads of the line
@@ -132,6 +133,7 @@ private:
     bool AnsweredBefore_ = false;
     Picoseconds LastRequest_ = 0;
     uint64_t AnswerFrame_ = 0;
+    uint64_t Answers_ = 0;
     HighReadMargins Closed_;
 };
 

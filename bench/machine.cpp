@@ -757,6 +757,7 @@ RunReport Machine::Report() const {
     report.SkippedSeconds = double(SkippedPs_) / double(PsPerSecond);
     report.DosCalls = TheDos.Calls;
     report.Snapshots = SnapshotCount;
+    report.FilesOpenAtExit = Files.OpenFiles();
     return report;
 }
 

@@ -88,6 +88,7 @@ struct RunReport {
     double SkippedSeconds = 0;
     uint64_t DosCalls = 0;
     int Snapshots = 0;
+    int FilesOpenAtExit = 0;  // handles still open on files when the run ended
     HighReadMargins HighReads;  // all sensors' answers
 };
 

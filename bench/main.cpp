@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> sensors;
     double mips = 8, until = -1;
     int64_t diskFree = -1;
-    uint32_t jitter = 0;
+    uint32_t jitter = 0, faultEvery = 1;
     uint64_t seed = 1;
     bool keysGiven = false;
 
@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     app.add_option("--frame", frame, "the exact 5 bytes the sensor sends, e.g. 028C015FEE");
     app.add_option("--jitter", jitter, "random spread of every sensor level, in microseconds (default 0)");
     app.add_option("--fault", fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)");
+    app.add_option("--fault-every", faultEvery, "the fault spoils only every N-th answer (default 1: all)")
+        ->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "seed of the random values and jitter (default 1)");
     app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)");
     app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)");
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
         settings.Sensor.UseFrame = true;
     }
     if (!ParseFault(fault, settings.Sensor, error)) return Usage(error);
+    settings.Sensor.FaultEvery = faultEvery;
     settings.Sensor.JitterUs = jitter;
     settings.Sensor.Seed = seed;
     settings.JunkSeed = seed ^ 0x5EED;

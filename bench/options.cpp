@@ -167,6 +167,7 @@ std::string ReportJson(const RunReport& r) {
     json << "  \"skipped_seconds\": " << r.SkippedSeconds << ",\n";
     json << "  \"dos_calls\": " << r.DosCalls << ",\n";
     json << "  \"snapshots\": " << r.Snapshots << ",\n";
+    json << "  \"files_open_at_exit\": " << r.FilesOpenAtExit << ",\n";
     const HighReadMargins& m = r.HighReads;
     auto fraction = [](bool has, double value) {
         if (!has) return std::string("null");

@@ -110,6 +110,21 @@ TEST(Dht22Waveform, FaultsBreakTheAnswerAsTheyShould) {
     }
 }
 
+TEST(Dht22Waveform, FaultEveryNthSpoilsOnlyThoseAnswers) {
+    Dht22Settings settings;
+    settings.Fault = Dht22Fault::Silent;
+    settings.FaultEvery = 3;
+    Dht22 sensor(settings);
+    sensor.SetLines(PoweredAt, true, false);
+    std::vector<size_t> edges;
+    for (int n = 0; n < 7; ++n) {
+        Request(sensor, StartAt + Milliseconds(2000) * uint64_t(n));
+        edges.push_back(sensor.Edges.size());
+    }
+    const size_t whole = 2 + 80 + 2;
+    EXPECT_EQ(edges, (std::vector<size_t>{whole, whole, 0, whole, whole, 0, whole}));
+}
+
 TEST(Dht22Frame, CarriesTheValuesWithSignAndChecksum) {
     struct Case {
         int Humidity, Temperature;
