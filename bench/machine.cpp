@@ -613,11 +613,13 @@ bool Machine::IdleAtKeyboard() {
 // Jumps emulated time to the next thing that can happen while the program
 // waits. Gives false when nothing ever can.
 bool Machine::JumpToNextEvent() {
-    Cpu cpu;
-    ReadCpu(cpu);
     Picoseconds next = Settings.Until;
-    bool timerCanCome = cpu.Flag(Cpu::InterruptFlag) && !(ThePic.Imr & 1) && !(ThePic.Isr & 1);
-    if (timerCanCome) next = std::min(next, ThePit.NextEdge());
+    // The next timer edge bounds the jump whenever IRQ 0 is not masked, even
+    // if the loop was caught at a moment with interrupts off (inside a DOS
+    // call, say) or before its end-of-interrupt: a loop that polls the clock
+    // through DOS looks the same from pass to pass within a tick, and would
+    // otherwise be thought idle and jump past the moment it waits for.
+    if (!(ThePic.Imr & 1)) next = std::min(next, ThePit.NextEdge());
     // A key-script wait that is over counts only once the program has asked
     // for a key again.
     if (Script && Script->ResumeAt() > Now()) next = std::min(next, Script->ResumeAt());

@@ -199,6 +199,34 @@ TEST(MachineClock, DosDateAndTimeRunFromTheCalendarStart) {
     }
 }
 
+// A loop that asks DOS for a key and the time, as a pause that any key may
+// end does, and waits for the seconds to change three times. Within a tick
+// every pass looks the same, and some pass is caught inside a DOS call with
+// interrupts off; a jump over idle time must still stop at the next timer
+// edge, not run on to the key script's next step 30 s later.
+TEST(MachineTime, IdleJumpsStopAtTheNextTimerEdgeWhileTheClockIsPolled) {
+    Program p;
+    p.Sti().Int21(0x2C00).Emit({0x88, 0xF3});   // mov bl, dh: the seconds
+    p.Emit({0xBE, 0x03, 0x00});                 // mov si, 3
+    p.Label("next").Int21(0x0B00).Int21(0x2C00);
+    p.Emit({0x38, 0xDE, 0x74, 0x00});           // cmp dh, bl / je next
+    p.Bytes.back() = uint8_t(int8_t(int(p.Labels["next"]) - int(p.Here())));
+    p.Emit({0x88, 0xF3, 0x4E, 0x75, 0x00});     // mov bl, dh / dec si / jnz next
+    p.Bytes.back() = uint8_t(int8_t(int(p.Labels["next"]) - int(p.Here())));
+    p.Exit(0);
+
+    MachineSettings settings = BenchTest::TestSettings(10);
+    std::vector<KeyStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("wait:30000 'x'", steps, error)) << error;
+    settings.Keys = steps;
+    Machine machine(settings);
+    ASSERT_TRUE(machine.Load(p.Image(), error)) << error;
+    EXPECT_EQ(machine.Run(), 0) << machine.FaultMessage();
+    EXPECT_GT(machine.Now(), Milliseconds(2000));
+    EXPECT_LT(machine.Now(), Milliseconds(3100));
+}
+
 TEST(MachineTime, AdvancesWithInstructionsAndPortAccesses) {
     struct Case {
         double Mips;
