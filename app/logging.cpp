@@ -4,6 +4,7 @@
 #include "console/keyboard.hpp"
 #include "console/menurun.hpp"
 #include "console/screen.hpp"
+#include "platform/interrupts.hpp"
 #include "platform/stdstream.hpp"
 #include "platform/textfile.hpp"
 #include "sensor/link.hpp"
@@ -125,6 +126,7 @@ bool PauseEndedByEsc() {
     for (;;) {
         if (KeyAvailableHook() && GetKey() == KeyEsc) return true;
         if (CountdownRemaining(LogCountdown) <= 0) return false;
+        WaitForInterrupt();  // nothing changes before the next tick or key
     }
 }
 

@@ -32,8 +32,10 @@ Moment ReadMoment() {
 bool LeapYear(uint16_t year) { return year % 4 == 0; }
 
 uint32_t DaysSince1980(const DosDate& date) {
-    uint32_t days = 0;
-    for (uint16_t year = FirstYear; year < date.Year; ++year) days += LeapYear(year) ? 366 : 365;
+    // The years before: 365 days each and a leap day for every fourth one,
+    // counted from 1980 itself.
+    const uint32_t years = uint16_t(date.Year - FirstYear);
+    uint32_t days = years * 365 + (years + 3) / 4;
     for (uint8_t month = 1; month < date.Month && month <= 12; ++month) {
         days += MonthDays[month - 1];
         if (month == 2 && LeapYear(date.Year)) ++days;

@@ -53,16 +53,6 @@ struct TimerChannel {
 
 TimerChannel Timer;
 
-// The moment of the next tick: the first moment at or after the exact end
-// of its period. The product is formed in 128 bits so that even the fastest
-// rate can run for the whole time limit.
-uint64_t NextTickDue() {
-    if (!Timer.Counting) return UINT64_MAX;
-    unsigned __int128 cycles =
-        (unsigned __int128)(Timer.TicksRaised + 1) * Timer.Divisor * MicrosecondsPerSecond;
-    return Timer.PeriodStart +
-           uint64_t((cycles + Host::PitClockHz - 1) / Host::PitClockHz);
-}
 
 void StartPeriod(uint32_t divisor) {
     Timer.Divisor = divisor == 0 ? LargestDivisor : divisor;
@@ -74,6 +64,17 @@ void StartPeriod(uint32_t divisor) {
 }  // namespace
 
 namespace Host::Internal {
+
+// The moment of the next tick: the first moment at or after the exact end
+// of its period. The product is formed in 128 bits so that even the fastest
+// rate can run for the whole time limit.
+uint64_t NextTickDue() {
+    if (!Timer.Counting) return UINT64_MAX;
+    unsigned __int128 cycles =
+        (unsigned __int128)(Timer.TicksRaised + 1) * Timer.Divisor * MicrosecondsPerSecond;
+    return Timer.PeriodStart +
+           uint64_t((cycles + Host::PitClockHz - 1) / Host::PitClockHz);
+}
 
 uint8_t& MemoryAt(uint32_t linear) { return Memory[linear & (MemoryBytes - 1)]; }
 
