@@ -26,8 +26,9 @@ MODULES := $(wildcard text/*.cpp sensor/*.cpp timing/*.cpp console/*.cpp app/*.c
 LIBRARY := $(filter-out app/main.cpp,$(MODULES))
 # tests/target/bench/ holds programs that only the bench can drive (they need
 # keys, or a break); the others also run in DOSBox and on the host.
+# tests/dosbox/ holds programs of the acceptance run in DOSBox.
 TEST_PROGRAMS := $(filter-out tests/target/host_main.cpp,$(wildcard tests/target/*.cpp)) \
-  $(wildcard tests/target/bench/*.cpp)
+  $(wildcard tests/target/bench/*.cpp) $(wildcard tests/dosbox/*.cpp)
 
 obj = $(patsubst %.cpp,$(OUT)/obj/%.o,$(1))
 
@@ -51,6 +52,10 @@ $(OUT)/tests/%.elf: $(OUT)/obj/tests/target/%.o $(OUT)/libvlhkomer.a platform/do
 	$(LD) $(DOS_LDFLAGS) -u _start -o $@ $< $(OUT)/libvlhkomer.a
 
 $(OUT)/tests/%.elf: $(OUT)/obj/tests/target/bench/%.o $(OUT)/libvlhkomer.a platform/dos/com.ld
+	@mkdir -p $(dir $@)
+	$(LD) $(DOS_LDFLAGS) -u _start -o $@ $< $(OUT)/libvlhkomer.a
+
+$(OUT)/tests/%.elf: $(OUT)/obj/tests/dosbox/%.o $(OUT)/libvlhkomer.a platform/dos/com.ld
 	@mkdir -p $(dir $@)
 	$(LD) $(DOS_LDFLAGS) -u _start -o $@ $< $(OUT)/libvlhkomer.a
 
