@@ -174,7 +174,7 @@ screen logmenu
 keys Return
 xdotool type --delay 150 test.csv; sleep 0.3
 keys Return Down Return 0 Return 0 Return 2 Return Down Return
-sleep 7
+sleep 9  # about 7 s of logging at 2 s, with room for a slow host
 keys Escape
 sleep 1
 keys Return  # "Start" is still selected: a second run
