@@ -1,0 +1,122 @@
+"""Tests of tools/plotlog on small fixture logs: reading every kind of line,
+the summary's figures, the time range, the chart files, and the bad inputs
+that must end with a message and a non-zero exit, never a traceback."""
+
+import datetime
+import importlib.machinery
+import importlib.util
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+TOOLS = pathlib.Path(__file__).resolve().parent.parent
+FIXTURES = TOOLS / "tests" / "fixtures"
+PLOTLOG = TOOLS / "plotlog"
+
+loader = importlib.machinery.SourceFileLoader("plotlog", str(PLOTLOG))
+spec = importlib.util.spec_from_loader("plotlog", loader)
+plotlog = importlib.util.module_from_spec(spec)
+loader.exec_module(plotlog)
+
+
+def run(*args):
+    return subprocess.run([sys.executable, str(PLOTLOG), *map(str, args)], capture_output=True, text=True)
+
+
+def fixture(name):
+    return (FIXTURES / name).read_bytes()
+
+
+def test_reads_runs_and_every_kind_of_reading():
+    log = plotlog.parse_log(fixture("two_runs.csv"))
+    assert log.problems == []
+    assert [len(run.readings) for run in log.runs] == [6, 2]
+    assert [run.start_line for run in log.runs] == [1, 9]
+    first = log.runs[0].readings
+    assert (first[0].time, first[0].humidity, first[0].temperature, first[0].note) == (
+        datetime.datetime(2015, 1, 5, 9, 0, 0), 45.6, 23.4, "")
+    # A checksum note keeps its values; a failed reading has none.
+    assert (first[1].humidity, first[1].note) == (45.8, "Nesedi kontrolni soucet!")
+    assert (first[2].humidity, first[2].temperature, first[2].note) == (
+        None, None, "Chyba komunikace - neprisel ocekavany signal!")
+    assert first[4].temperature == -10.1
+
+
+@pytest.mark.parametrize("line", [
+    "5.1.2015, 09:01:00, 45.6",                 # cut after the humidity
+    "5.1.2015, 09:01:00, , 23.4",               # one value missing
+    "5.1.2015, 09:01:00, , , ",                 # no values and no note
+    "5.1.2015, 09:01:00, 45.6, 23.4, note",     # a note without its "** "
+    "5.1.2015, 09:01:00, 4x.6, 23.4",
+    "31.2.2015, 09:01:00, 45.6, 23.4",          # no such day
+    "5.1.2015, 9:01:00, 45.6, 23.4",
+])
+def test_malformed_readings_are_no_readings(line):
+    assert plotlog.parse_reading(line, 1) is None
+
+
+def test_malformed_and_cut_lines_are_reported_with_their_numbers_and_skipped():
+    log = plotlog.parse_log(fixture("malformed.csv"))
+    assert [number for number, _ in log.problems] == [4, 5, 7, 9]
+    assert "cut line" in log.problems[-1][1]
+    assert [r.line for r in log.runs[0].readings] == [3, 6, 8]
+
+    result = run(FIXTURES / "malformed.csv")
+    assert result.returncode == 0
+    assert "malformed.csv:4: malformed line, skipped: '5.1.2015, 09:01:00, 45.6'" in result.stderr
+    assert "malformed.csv:9: cut line" in result.stderr
+    assert "3 reading(s)" in result.stdout
+
+
+def test_summary_gives_each_runs_figures_notes_and_gaps():
+    text = plotlog.summary(plotlog.parse_log(fixture("two_runs.csv")), "two_runs.csv")
+    assert text.splitlines()[0] == "two_runs.csv: 2 run(s), 8 reading(s)"
+    assert "run 1 (line 1): 6 reading(s), 5.1.2015 09:00:00 to 5.1.2015 09:11:00" in text
+    assert "  humidity: min 45.6, max 48.0, mean 46.6 % (4 values)" in text
+    assert "  temperature: min -10.1, max 23.5, mean 14.7 deg C (4 values)" in text
+    for note in ("    1 x Nesedi kontrolni soucet!",
+                 "    1 x Chyba komunikace - neprisel ocekavany signal!",
+                 "    1 x Chyba zapojeni - na datove lince neni napeti!"):
+        assert note in text
+    # The usual step is 60 s; 09:03 to 09:10 is longer than twice that.
+    assert "  usual interval: 60 s; gaps longer than 120 s: 1\n    5.1.2015 09:03:00 to 5.1.2015 09:10:00: 420 s" in text
+    assert "run 2 (line 9): 2 reading(s), 6.1.2015 18:30:10 to 6.1.2015 18:30:12" in text
+    assert "  usual interval: 2 s; gaps longer than 4 s: none" in text
+
+
+def test_from_and_to_cut_a_time_range():
+    result = run(FIXTURES / "two_runs.csv", "--from", "2015-01-05T09:01", "--to", "5.1.2015 09:03:00")
+    assert result.returncode == 0
+    assert result.stdout.splitlines()[0].endswith(": 1 run(s), 3 reading(s)")
+    result = run(FIXTURES / "two_runs.csv", "--from", "2016-01-01")
+    assert result.returncode == 2
+    assert "no readings in the time range" in result.stderr
+    result = run(FIXTURES / "two_runs.csv", "--from", "yesterday")
+    assert result.returncode == 2
+    assert "is no moment" in result.stderr
+
+
+@pytest.mark.parametrize("name, start", [("chart.png", b"\x89PNG"), ("chart.svg", b"<?xml")])
+def test_writes_the_chart_by_its_extension(tmp_path, name, start):
+    chart = tmp_path / name
+    result = run(FIXTURES / "two_runs.csv", chart)
+    assert result.returncode == 0, result.stderr
+    data = chart.read_bytes()
+    assert data.startswith(start)
+    assert len(data) > 10_000
+
+
+@pytest.mark.parametrize("args, message", [
+    (["missing.csv"], "missing.csv: cannot be read: No such file or directory"),
+    ([FIXTURES / "not_a_log.csv"], "not a VLHKOMER log"),
+    ([FIXTURES], "cannot be read"),
+    ([FIXTURES / "two_runs.csv", "chart.jpg"], "must end in .png or .svg"),
+])
+def test_bad_input_ends_with_a_message_and_code_2(tmp_path, args, message):
+    result = subprocess.run([sys.executable, str(PLOTLOG), *map(str, args)], capture_output=True, text=True,
+                            cwd=tmp_path)
+    assert result.returncode == 2
+    assert message in result.stderr
+    assert "Traceback" not in result.stderr
