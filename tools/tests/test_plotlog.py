@@ -57,14 +57,15 @@ def test_malformed_readings_are_no_readings(line):
     assert plotlog.parse_reading(line, 1) is None
 
 
-def test_malformed_and_cut_lines_are_reported_with_their_numbers_and_skipped():
+def test_malformed_and_cut_lines_are_reported_with_their_numbers_and_skipped(tmp_path):
     log = plotlog.parse_log(fixture("malformed.csv"))
     assert [number for number, _ in log.problems] == [4, 5, 7, 9]
     assert "cut line" in log.problems[-1][1]
     assert [r.line for r in log.runs[0].readings] == [3, 6, 8]
 
-    result = run(FIXTURES / "malformed.csv")
+    result = run(FIXTURES / "malformed.csv", tmp_path / "chart.png")
     assert result.returncode == 0
+    assert (tmp_path / "chart.png").stat().st_size > 10_000  # the rest is still charted
     assert "malformed.csv:4: malformed line, skipped: '5.1.2015, 09:01:00, 45.6'" in result.stderr
     assert "malformed.csv:9: cut line" in result.stderr
     assert "3 reading(s)" in result.stdout
