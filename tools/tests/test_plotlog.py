@@ -16,8 +16,8 @@ FIXTURES = TOOLS / "tests" / "fixtures"
 PLOTLOG = TOOLS / "plotlog"
 
 loader = importlib.machinery.SourceFileLoader("plotlog", str(PLOTLOG))
-spec = importlib.util.spec_from_loader("plotlog", loader)
-plotlog = importlib.util.module_from_spec(spec)
+module_spec = importlib.util.spec_from_loader("plotlog", loader)
+plotlog = importlib.util.module_from_spec(module_spec)
 loader.exec_module(plotlog)
 
 
