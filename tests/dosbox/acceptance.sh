@@ -88,7 +88,7 @@ CONF
     sleep 0.1
   done
   [ -n "$window" ] || { fail "DOSBox opened no window"; return 1; }
-  xdotool windowfocus --sync "$window" 2> /dev/null || true
+  timeout 5 xdotool windowfocus --sync "$window" 2> /dev/null || true
   sleep 2  # DOSBox boots and the program draws its first screen
 }
 
