@@ -40,7 +40,9 @@ trap cleanup EXIT
 for n in $(seq 91 140); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
 done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# -noreset: without it the server starts afresh when its last client leaves,
+# and the next DOSBox may knock while it does.
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
@@ -82,18 +84,21 @@ CONF
   SDL_AUDIODRIVER=dummy HOME=$work timeout 600 dosbox -conf "$work/dosbox.conf" > "$work/dosbox.log" 2>&1 &
   dosbox_pid=$!
   window=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     window=$(xdotool search --name DOSBox 2> /dev/null | head -1)
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || { fail "DOSBox opened no window"; return 1; }
+  if [ -z "$window" ]; then
+    fail "DOSBox opened no window"; tail -5 "$work/dosbox.log"; return 1
+  fi
   timeout 5 xdotool windowfocus --sync "$window" 2> /dev/null || true
   sleep 2  # DOSBox boots and the program draws its first screen
 }
 
+# Waits up to 30 s for DOSBox to end by itself (its batch ends with exit).
 stop_dosbox() {
-  for _ in $(seq 100); do kill -0 "$dosbox_pid" 2> /dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$dosbox_pid" 2> /dev/null || break; sleep 0.1; done
   kill "$dosbox_pid" 2> /dev/null
   wait "$dosbox_pid" 2> /dev/null
   dosbox_pid=""
