@@ -136,7 +136,7 @@ screen() {
     [ -n "$keep" ] && mkdir -p "$keep" && cp "$got" "$keep/$name.png"
     if [ "$update" = 1 ]; then
       if [ "${2:-}" = cursor ]; then
-        convert -size 640x400 xc:black "$work/black.png"
+        [ -f "$work/black.png" ] || convert -size 640x400 xc:black "$work/black.png"
         same_image "$got" "$work/black.png" && { sleep 0.15; continue; }
       elif [ ! -f "$previous" ] || ! same_image "$got" "$previous"; then
         cp "$got" "$previous"; sleep 0.3; continue

@@ -21,6 +21,7 @@
 #include "sensor_line.hpp"
 #include "tests/unit/app_harness.hpp"
 #include "tests/unit/key_codes.hpp"
+#include "tests/unit/test_folder.hpp"
 
 namespace {
 
@@ -72,6 +73,21 @@ std::string RunOutput() {
     return start == std::string::npos ? std::string() : out.substr(start);
 }
 
+// Every reading line carries the recording note.
+void ExpectEveryLineNoted(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.substr(line.size() - RecordingError.size()), RecordingError) << line;
+    }
+}
+
+// A run that could not create its file: the warning naming it, then the
+// header and the reading lines, each with the recording note.
+void ExpectMeasuredWithoutARecord(const std::string& name, const std::vector<std::string>& lines) {
+    ExpectEveryLineNoted(lines);
+    EXPECT_EQ(RunOutput(), Intro + "** Pozor, soubor " + name + " se nepodarilo vytvorit.\r\n" +
+                               "** Merime bez zaznamu!\r\n\r\n" + Header + Lines(lines));
+}
+
 // An action once the screen shows at least n reading lines.
 void AfterReadings(size_t n, std::function<void()> action) {
     Probes.push_back(Probe{0, std::move(action), false, [n] { return ShownReadings().size() >= n; }});
@@ -91,16 +107,11 @@ void RunPart(void (*part)()) {
 // The log menu is on the screen again after a run: its item "Start" on row 6.
 bool LogMenuShown() { return Host::ScreenRow(6) == Padded("    Start"); }
 
-class LoggingTest : public ::testing::Test {
+class LoggingTest : public ::testing::Test, protected TestFolder {
 protected:
     void SetUp() override {
         ResetMachine();
-        std::string pattern = testing::TempDir() + "vlhkomer-log-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        Folder = name.data();
-        Host::SetFileFolder(Folder);
+        ASSERT_TRUE(MakeFolder("vlhkomer-log-"));
         Host::SetDateTime(2024, 3, 7, 8, 5, 9);
         Line.Attach();
         InstallProbes();
@@ -108,20 +119,7 @@ protected:
 
     void TearDown() override {
         Host::Reset();
-        std::filesystem::remove_all(Folder);
-    }
-
-    std::string PathOf(const std::string& name) const { return Folder + "/" + name; }
-
-    void Put(const std::string& name, const std::string& content) const {
-        std::ofstream(PathOf(name), std::ios::binary) << content;
-    }
-
-    std::string Content(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
+        RemoveFolder();
     }
 
     // The keys to the log menu, its interval set to 2 s, and Start.
@@ -132,7 +130,6 @@ protected:
         Type({Down, Enter});
     }
 
-    std::string Folder;
     SensorLine Line;
 };
 
@@ -347,13 +344,7 @@ TEST_F(LoggingTest, AFileThatExistsButCannotBeOpenedIsNeverEmptied) {
 
     const std::vector<std::string> lines = ShownReadings();
     ASSERT_EQ(lines.size(), 2u);
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.substr(line.size() - RecordingError.size()), RecordingError);
-    }
-    EXPECT_EQ(RunOutput(), Intro +
-                               "** Pozor, soubor NAMERENO.CSV se nepodarilo vytvorit.\r\n"
-                               "** Merime bez zaznamu!\r\n\r\n" +
-                               Header + Lines(lines));
+    ExpectMeasuredWithoutARecord("NAMERENO.CSV", lines);
     EXPECT_EQ(Content("NAMERENO.CSV"), earlier);
 }
 
@@ -368,13 +359,7 @@ TEST_F(LoggingTest, ANameInAMissingFolderWarnsThenMeasuresWithoutARecord) {
 
     const std::vector<std::string> lines = ShownReadings();
     ASSERT_EQ(lines.size(), 2u);
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.substr(line.size() - RecordingError.size()), RecordingError);
-    }
-    EXPECT_EQ(RunOutput(), Intro +
-                               "** Pozor, soubor CHYBI\\LOG.CSV se nepodarilo vytvorit.\r\n"
-                               "** Merime bez zaznamu!\r\n\r\n" +
-                               Header + Lines(lines));
+    ExpectMeasuredWithoutARecord("CHYBI\\LOG.CSV", lines);
     EXPECT_TRUE(std::filesystem::is_empty(Folder));
 }
 
@@ -390,7 +375,7 @@ TEST_F(LoggingTest, AFullDiskCostsTheLineItCutAndTheNextLineIsWrittenInFull) {
 
     const std::vector<std::string> lines = ShownReadings();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2].substr(lines[2].size() - RecordingError.size()), RecordingError);
+    ExpectEveryLineNoted({lines[2]});
     for (size_t i : {0, 1, 3}) EXPECT_EQ(lines[i].find("**"), std::string::npos) << lines[i];
     EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines({lines[0], lines[1], lines[3]}));
 }

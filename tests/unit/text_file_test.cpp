@@ -19,6 +19,7 @@
 #include "platform/filehandle.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/textfile.hpp"
+#include "tests/unit/test_folder.hpp"
 
 namespace {
 
@@ -29,16 +30,11 @@ constexpr const char* LogName = "LOG.CSV";
 constexpr uint16_t WriteProtected = 0x13;
 constexpr uint16_t FailedByHandler = 0x53;
 
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public ::testing::Test, protected TestFolder {
 protected:
     void SetUp() override {
         Host::Reset();
-        std::string pattern = testing::TempDir() + "vlhkomer-files-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        Folder = name.data();
-        Host::SetFileFolder(Folder);
+        ASSERT_TRUE(MakeFolder("vlhkomer-files-"));
         FileResult();  // a code an earlier test left behind
         Bind(LogName);
     }
@@ -46,20 +42,7 @@ protected:
     void TearDown() override {
         FileResult();
         Host::Reset();
-        std::filesystem::remove_all(Folder);
-    }
-
-    std::string PathOf(const std::string& name) const { return Folder + "/" + name; }
-
-    void Put(const std::string& name, const std::string& content) const {
-        std::ofstream(PathOf(name), std::ios::binary) << content;
-    }
-
-    std::string Content(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
+        RemoveFolder();
     }
 
     bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
@@ -79,7 +62,6 @@ protected:
         return FileResult();
     }
 
-    std::string Folder;
     TextFile File{};
 };
 
