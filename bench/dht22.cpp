@@ -76,6 +76,8 @@ void Dht22::Reset() {
     Edges.clear();
     HighReads.clear();
     AnswerFrame_ = 0;
+    Answers_ = 0;
+    NextRecorded_ = 0;
     Closed_ = HighReadMargins{};
 }
 
@@ -126,11 +128,38 @@ Picoseconds Dht22::Spread(uint32_t us) {
     return Picoseconds(ps);
 }
 
+void Dht22::OpenAnswer(uint64_t frame) {
+    if (Edges.size() != WholeAnswerEdges) return;
+    AnswerFrame_ = frame;
+    HighReads.assign(FrameBits, 0);
+}
+
+// Each level ends at its recorded sample count from the release, turned
+// into time at the recording's rate: whole picoseconds from the start of
+// the answer, so that rounding never adds up over the levels.
+void Dht22::PlayRecorded(Picoseconds release) {
+    const Capture& capture = *Settings_.Recorded;
+    const RecordedAnswer& answer = capture.Answers[NextRecorded_];
+    NextRecorded_ = (NextRecorded_ + 1) % capture.Answers.size();
+    unsigned __int128 samples = 0;
+    for (uint32_t level : answer.Samples) {
+        samples += level;
+        Edges.push_back(release + Picoseconds(samples * PsPerSecond / capture.SampleRate));
+    }
+    uint64_t frame = answer.Frame(capture.SampleRate);
+    OpenAnswer(frame);
+    if (FrameSent) FrameSent(frame);
+}
+
 void Dht22::Answer(Picoseconds release) {
     CloseAnswer();
-    uint64_t frame = NextFrame();
     Edges.clear();
     ++Answers_;
+    if (Settings_.Recorded) {
+        PlayRecorded(release);
+        return;
+    }
+    uint64_t frame = NextFrame();
     const bool spoilt = Settings_.FaultEvery <= 1 || Answers_ % Settings_.FaultEvery == 0;
     const Dht22Fault fault = spoilt ? Settings_.Fault : Dht22Fault::None;
     if (fault == Dht22Fault::Silent) return;
@@ -157,10 +186,7 @@ void Dht22::Answer(Picoseconds release) {
     Edges.push_back(t);  // the end's low
     t += Spread(EndLowUs);
     Edges.push_back(t);  // released
-    if (Edges.size() == WholeAnswerEdges) {
-        AnswerFrame_ = frame;
-        HighReads.assign(FrameBits, 0);
-    }
+    OpenAnswer(frame);
     if (FrameSent) FrameSent(frame);
 }
 
@@ -207,6 +233,12 @@ bool Dht22::PullsLow(Picoseconds t) const {
     // Edges at even positions pull the line low, at odd positions release it.
     size_t passed = size_t(std::upper_bound(Edges.begin(), Edges.end(), t) - Edges.begin());
     return passed % 2 == 1;
+}
+
+Picoseconds Dht22::NextEdge(Picoseconds t) const {
+    if (!Supplied_) return Never;
+    auto next = std::upper_bound(Edges.begin(), Edges.end(), t);
+    return next == Edges.end() ? Never : *next;
 }
 
 uint32_t Dht22::EdgesBetween(Picoseconds from, Picoseconds to) const {

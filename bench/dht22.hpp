@@ -11,6 +11,13 @@
 // (less RequestTolerance) after the previous one is answered but counted as
 // early.
 //
+// With a recording (Dht22Settings::Recorded) the sensor plays the answers
+// recorded from a real sensor instead, one per request in the recorded
+// order and then from the first again, each level with its recorded length
+// from the moment the host releases the line; the values, the frame, the
+// jitter and the faults do not apply then. When it answers, and how it
+// counts early requests, stay as above.
+//
 // Not modelled: the sensor's own pull-up strength, a host that pulls the
 // line low while the sensor answers (the answer runs on; the line is low
 // anyway), the datasheet's rule that each answer carries the previous
@@ -20,9 +27,11 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/capture.hpp"
 #include "bench/time.hpp"
 
 namespace Bench {
@@ -45,6 +54,7 @@ struct Dht22Settings {
     Dht22Fault Fault = Dht22Fault::None;
     uint32_t TruncatedBits = 0;  // with Truncated: the bits sent, 0-39
     uint32_t FaultEvery = 1;     // the fault spoils every n-th answer only (1: every one)
+    std::shared_ptr<const Capture> Recorded;  // answers to play instead of the model's
 };
 
 // How well a program that times the bits by counting reads of the line
@@ -93,6 +103,8 @@ struct Dht22 {
     void SetLines(Picoseconds now, bool supplied, bool hostPullsLow);
     // Whether the sensor itself holds the data line low at t.
     bool PullsLow(Picoseconds t) const;
+    // The sensor's first edge after t on the line, or Never.
+    Picoseconds NextEdge(Picoseconds t) const;
     // Edges the sensor makes on the line in (from, to].
     uint32_t EdgesBetween(Picoseconds from, Picoseconds to) const;
     // The PC read the line at t and found it high: counted for the bit whose
@@ -122,6 +134,8 @@ private:
     uint64_t NextFrame();
     Picoseconds Spread(uint32_t us);
     void Answer(Picoseconds release);
+    void PlayRecorded(Picoseconds release);
+    void OpenAnswer(uint64_t frame);  // a whole answer's edges are in: count its reads
     void CloseAnswer();  // folds the last answer's counts into Closed_
 
     Dht22Settings Settings_;
@@ -134,6 +148,7 @@ private:
     Picoseconds LastRequest_ = 0;
     uint64_t AnswerFrame_ = 0;
     uint64_t Answers_ = 0;
+    size_t NextRecorded_ = 0;
     HighReadMargins Closed_;
 };
 

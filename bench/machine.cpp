@@ -60,6 +60,7 @@ Machine::Machine(const MachineSettings& settings)
         if (settings.Wirings[i] == Wiring::Dht22) {
             Dht22Settings sensor = settings.Sensor;
             sensor.Seed += uint64_t(i);
+            sensor.Recorded = settings.Captures[i];
             Sensors[i] = std::make_shared<Dht22>(sensor);
         }
         Uarts[i].Attach(settings.Wirings[i], Sensors[i]);
@@ -528,6 +529,7 @@ bool Machine::PortWrite(uint16_t port, uint8_t value) {
     if (port == PitCommandPort) return ThePit.WriteCommand(value, now);
     int uart = UartIndex(port);
     if (uart >= 0) {
+        if (Recorder) Recorder->Advance(now, Uarts);
         Uarts[uart].Write(uint16_t(port - Settings.Ports[uart]), value, now);
         return true;
     }

@@ -46,6 +46,7 @@
 #include "bench/memory.hpp"
 #include "bench/pic.hpp"
 #include "bench/pit.hpp"
+#include "bench/recorder.hpp"
 #include "bench/time.hpp"
 #include "bench/uart.hpp"
 
@@ -62,6 +63,8 @@ struct MachineSettings {
     std::array<uint16_t, 4> Ports{0x3F8, 0, 0, 0};
     std::array<Wiring, 4> Wirings{Wiring::Dht22, Wiring::None, Wiring::None, Wiring::None};
     Dht22Settings Sensor;
+    // Per port: answers recorded from a real sensor, played by its DHT22.
+    std::array<std::shared_ptr<const Capture>, 4> Captures;
     CalendarDate Date;
     int Hour = 0, Minute = 0, Second = 0;
     std::filesystem::path Drive = ".";
@@ -130,6 +133,7 @@ public:
 
     std::function<void()> OnSnap;  // the key script's snap
     FrontEnd* Front = nullptr;
+    LineRecorder* Recorder = nullptr;  // sees the modem lines before every write to a serial port
 
     Memory Mem;
     Bios TheBios{Mem};

@@ -6,8 +6,10 @@
 #include <iostream>
 #include <iterator>
 
+#include "bench/capture.hpp"
 #include "bench/machine.hpp"
 #include "bench/options.hpp"
+#include "bench/recorder.hpp"
 #include "bench/screenfile.hpp"
 #include "bench/terminal.hpp"
 
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
     MachineSettings settings;
     std::string fault = "none";
     std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
-    std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".";
+    std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
+    std::array<std::string, 4> captureFiles;
     std::vector<std::string> sensors;
     double mips = 8, until = -1;
     int64_t diskFree = -1;
@@ -38,8 +41,14 @@ int main(int argc, char** argv) {
     app.add_option("--mips", mips, "emulated CPU speed, millions of instructions per second (default 8)")
         ->check(CLI::PositiveNumber);
     app.add_option("--ports", ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)");
-    app.add_option("--sensor", sensors, "COMn=dht22|open|none: what is wired to port n (repeatable)")
+    app.add_option("--sensor", sensors,
+                   "COMn=dht22|open|none|capture:FILE: what is wired to port n (repeatable); capture:FILE "
+                   "plays the sensor answers recorded in FILE (any recording libsigrok loads)")
         ->allow_extra_args(false);
+    app.add_option("--capture-channel", captureChannel,
+                   "the channel of a capture that holds the answers (default: the first logic channel with one)");
+    app.add_option("--record", recordPath,
+                   "write the modem lines of the wired ports (COMn.RTS, COMn.DTR, COMn.DATA) to this .vcd or .sr file");
     app.add_option("--humidity", humidity, "relative humidity the sensor measures, or random (default 45.6)");
     app.add_option("--temperature", temperature, "temperature the sensor measures, or random (default 23.4)");
     app.add_option("--sent", sentPath, "file of the frames the sensor sent, 10 hex digits a line");
@@ -73,7 +82,13 @@ int main(int argc, char** argv) {
     settings.Mips = mips;
     if (!ParsePorts(ports, settings.Ports, error)) return Usage(error);
     for (const std::string& sensor : sensors) {
-        if (!ParseSensor(sensor, settings.Wirings, error)) return Usage(error);
+        if (!ParseSensor(sensor, settings.Wirings, captureFiles, error)) return Usage(error);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (captureFiles[i].empty()) continue;
+        auto capture = std::make_shared<Capture>();
+        if (!LoadCapture(captureFiles[i], captureChannel, *capture, error)) return Usage(error);
+        settings.Captures[i] = capture;
     }
     if (!ParseTenths(humidity, settings.Sensor.HumidityTenths, settings.Sensor.RandomHumidity, error))
         return Usage("--humidity: " + error);
@@ -128,6 +143,15 @@ int main(int argc, char** argv) {
             };
         }
     }
+    LineRecorder recorder;
+    if (!recordPath.empty()) {
+        std::vector<int> wired;
+        for (int i = 0; i < 4; ++i) {
+            if (settings.Ports[i] != 0 && settings.Wirings[i] != Wiring::None) wired.push_back(i);
+        }
+        if (!recorder.Open(recordPath, wired, error)) return Usage(error);
+        machine.Recorder = &recorder;
+    }
     machine.OnSnap = [&machine, &snapshots] {
         ++machine.SnapshotCount;
         if (snapshots.empty()) return;
@@ -154,6 +178,7 @@ int main(int argc, char** argv) {
                       << " key or wait step(s) not used\n";
         }
     }
+    if (machine.Recorder && !recorder.Close(machine.Now(), machine.Uarts, error)) std::cerr << "pcsim: " << error << "\n";
     if (!snapshots.empty() && !WriteSnapshot(machine.TheBios, snapshots, "final")) {
         std::cerr << "pcsim: cannot write snapshots in " << snapshots << "\n";
     }

@@ -38,22 +38,29 @@ bool ParsePorts(const std::string& text, std::array<uint16_t, 4>& ports, std::st
     return true;
 }
 
-bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::string& error) {
+bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::array<std::string, 4>& captureFiles,
+                 std::string& error) {
     std::string lower = Lower(text);
     if (lower.size() < 6 || lower.compare(0, 3, "com") != 0 || lower[4] != '=' || lower[3] < '1' || lower[3] > '4') {
-        error = "--sensor wants COMn=dht22|open|none, not '" + text + "'";
+        error = "--sensor wants COMn=dht22|open|none|capture:FILE, not '" + text + "'";
         return false;
     }
+    const int port = lower[3] - '1';
     std::string kind = lower.substr(5);
+    std::string file;
     Wiring wiring;
     if (kind == "dht22") wiring = Wiring::Dht22;
     else if (kind == "open") wiring = Wiring::Open;
     else if (kind == "none") wiring = Wiring::None;
-    else {
-        error = "--sensor: unknown kind '" + kind + "' (dht22, open or none)";
+    else if (kind.rfind("capture:", 0) == 0 && kind.size() > 8) {
+        wiring = Wiring::Dht22;
+        file = text.substr(5 + 8);  // the name as given, not lower-cased
+    } else {
+        error = "--sensor: unknown kind '" + text.substr(5) + "' (dht22, open, none or capture:FILE)";
         return false;
     }
-    wirings[lower[3] - '1'] = wiring;
+    wirings[port] = wiring;
+    captureFiles[port] = file;
     return true;
 }
 
@@ -197,6 +204,12 @@ std::string PortsStatus(const MachineSettings& settings) {
         case Wiring::Open: status += "open"; break;
         case Wiring::Dht22: {
             const Dht22Settings& s = settings.Sensor;
+            if (settings.Captures[i]) {
+                const Capture& capture = *settings.Captures[i];
+                std::string file = capture.File.substr(capture.File.find_last_of('/') + 1);
+                status += "replay " + file + " (" + std::to_string(capture.Answers.size()) + ")";
+                break;
+            }
             status += "DHT22 ";
             if (s.UseFrame) {
                 char hex[16];

@@ -12,8 +12,11 @@
 namespace Bench {
 
 bool ParsePorts(const std::string& text, std::array<uint16_t, 4>& ports, std::string& error);
-// "COM2=open": sets the wiring of that port.
-bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::string& error);
+// "COM2=open": sets the wiring of that port; "COM1=capture:FILE" wires a
+// DHT22 that plays the answers recorded in FILE (its name is kept in
+// captureFiles, empty for the other kinds).
+bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::array<std::string, 4>& captureFiles,
+                 std::string& error);
 // A value in tenths ("45.6" -> 456) or "random".
 bool ParseTenths(const std::string& text, int& tenths, bool& random, std::string& error);
 // Ten hex digits: the 40 bits the sensor sends.

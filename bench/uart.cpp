@@ -33,6 +33,11 @@ bool Uart::LineHigh(Picoseconds now) const {
     return false;
 }
 
+Picoseconds Uart::NextLineEdge(Picoseconds after) const {
+    if (Wiring_ != Wiring::Dht22 || !RtsOut() || DtrOut()) return Never;
+    return Sensor_->NextEdge(after);
+}
+
 uint8_t Uart::StatusLines(Picoseconds now) const {
     if (Mcr_ & McrLoop) {
         uint8_t lines = 0;

@@ -65,6 +65,12 @@ struct Uart {
     void Write(uint16_t offset, uint8_t value, Picoseconds now);
 
     bool LineHigh(Picoseconds now) const;  // the data line (not in loop-back)
+    // RTS and DTR as they are on the connector (inactive in loop-back).
+    bool RtsOut() const { return (Mcr_ & (McrRts | McrLoop)) == McrRts; }
+    bool DtrOut() const { return (Mcr_ & (McrDtr | McrLoop)) == McrDtr; }
+    // The first moment after 'after' at which the data line may change
+    // without a write of the PC's: the sensor's next edge, or Never.
+    Picoseconds NextLineEdge(Picoseconds after) const;
     uint8_t Mcr() const { return Mcr_; }
     Wiring Wired() const { return Wiring_; }
     Dht22* Sensor() const { return Sensor_.get(); }
