@@ -1,0 +1,311 @@
+// Answers recorded from real sensors: finding them in recordings that
+// libsigrok loads, playing them back with their recorded lengths, and the
+// bench's own recordings of the modem lines read back the same way.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/capture.hpp"
+#include "bench/dht22.hpp"
+#include "bench/recorder.hpp"
+#include "bench/uart.hpp"
+
+using namespace Bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Level {
+    bool High;
+    uint64_t Us;
+};
+using Levels = std::vector<Level>;
+
+constexpr uint64_t Frame1 = 0x02D100EEC1ull;  // 72.1 %RH, 23.8 degrees C
+constexpr uint64_t Frame2 = 0x028C015FEEull;  // 65.2 %RH, 35.1 degrees C
+
+Levels operator+(Levels a, const Levels& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A real AM2302's answer, with the lengths logic analysers show: a short
+// response wait, bit lows of 53 us and 65 us before each new byte, highs of
+// 26 us (0) and 73 us (1), a final low of 47 us.
+Levels Answer(uint64_t frame) {
+    Levels levels{{true, 22}, {false, 79}, {true, 81}};
+    for (int bit = 39; bit >= 0; --bit) {
+        levels.push_back({false, bit % 8 == 7 && bit != 39 ? 65u : 53u});
+        levels.push_back({true, (frame >> bit) & 1 ? 73u : 26u});
+    }
+    levels.push_back({false, 47});
+    return levels;
+}
+
+Levels Start(uint64_t us = 966) { return {{false, us}}; }
+Levels High(uint64_t us) { return {{true, us}}; }
+
+// The recorded lengths of an answer, in microseconds at 1 MHz.
+std::vector<uint32_t> Lengths(const Levels& answer) {
+    std::vector<uint32_t> lengths;
+    for (const Level& level : answer) lengths.push_back(uint32_t(level.Us));
+    return lengths;
+}
+
+class Recordings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "benchcaptureXXXXXX").string();
+        Folder = mkdtemp(pattern.data());
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    // A value change dump at 1 us, each channel's levels from time 0, the
+    // recording ending with the longest channel's last level.
+    std::string WriteVcd(const std::string& name, const std::vector<std::pair<std::string, Levels>>& channels) {
+        std::map<uint64_t, std::string> changes;
+        uint64_t end = 0;
+        for (size_t c = 0; c < channels.size(); ++c) {
+            const char id = char('!' + c);
+            uint64_t t = 0;
+            for (const Level& level : channels[c].second) {
+                changes[t] += std::string(" ") + (level.High ? '1' : '0') + id;
+                t += level.Us;
+            }
+            end = std::max(end, t);
+        }
+        std::ofstream vcd(Folder / name);
+        vcd << "$timescale 1 us $end\n$scope module test $end\n";
+        for (size_t c = 0; c < channels.size(); ++c) {
+            vcd << "$var wire 1 " << char('!' + c) << " " << channels[c].first << " $end\n";
+        }
+        vcd << "$upscope $end\n$enddefinitions $end\n";
+        for (const auto& [t, text] : changes) vcd << "#" << t << text << "\n";
+        vcd << "#" << end << "\n";
+        return (Folder / name).string();
+    }
+
+    fs::path Folder;
+};
+
+// The answers a recording holds, as frames; empty with the loader's message.
+struct Found {
+    std::vector<uint64_t> Frames;
+    std::string Error;
+    Capture Got;
+};
+Found Load(const std::string& file, const std::string& channel = "") {
+    Found found;
+    if (LoadCapture(file, channel, found.Got, found.Error)) {
+        for (const RecordedAnswer& answer : found.Got.Answers) found.Frames.push_back(answer.Frame(found.Got.SampleRate));
+    }
+    return found;
+}
+
+TEST_F(Recordings, AnswersAreFoundAfterEachStartSignal) {
+    Levels noise;
+    for (uint64_t us : {12, 300, 45, 80, 7, 499}) noise = noise + High(40) + Levels{{false, us}};
+    const Levels cut = Answer(Frame2);
+    struct Case {
+        const char* What;
+        Levels Line;
+        std::vector<uint64_t> Frames;
+    } cases[] = {
+        {"a clean answer", High(100) + Start() + Answer(Frame1) + High(300), {Frame1}},
+        {"two answers", High(100) + Start() + Answer(Frame1) + High(2000) + Start(1000) + Answer(Frame2) + High(300),
+         {Frame1, Frame2}},
+        {"one cut short at the end", High(100) + Start() + Answer(Frame1) + High(2000) + Start() +
+                                         Levels(cut.begin(), cut.begin() + 50),
+         {Frame1}},
+        {"a final low that the recording cuts", High(100) + Start() + Answer(Frame1), {}},
+        {"a start low too short to count",
+         High(100) + Start(499) + Answer(Frame1) + High(2000) + Start(500) + Answer(Frame2) + High(300), {Frame2}},
+        {"noise before the first start", High(100) + noise + High(100) + Start() + Answer(Frame1) + High(300), {Frame1}},
+        {"a start the sensor did not answer", High(100) + Start() + High(5000) + Start() + Answer(Frame2) + High(300),
+         {Frame2}},
+        {"a recording that begins in its start low", Start(600) + Answer(Frame1) + High(300), {Frame1}},
+    };
+    for (const Case& c : cases) {
+        Found found = Load(WriteVcd("line.vcd", {{"SDA", c.Line}}));
+        EXPECT_EQ(found.Frames, c.Frames) << c.What << ": " << found.Error;
+    }
+}
+
+TEST_F(Recordings, AnAnswerKeepsEveryRecordedLength) {
+    Found found = Load(WriteVcd("line.vcd", {{"SDA", High(100) + Start() + Answer(Frame1) + High(300)}}));
+    ASSERT_EQ(found.Got.Answers.size(), 1u) << found.Error;
+    EXPECT_EQ(found.Got.SampleRate, 1'000'000u);
+    EXPECT_EQ(found.Got.Channel, "SDA");
+    const auto& samples = found.Got.Answers[0].Samples;
+    EXPECT_EQ(std::vector<uint32_t>(samples.begin(), samples.end()), Lengths(Answer(Frame1)));
+}
+
+TEST_F(Recordings, TheChannelIsTheNamedOneOrTheFirstThatHoldsAnAnswer) {
+    const Levels quiet = High(100) + Start(2000) + High(3000);
+    std::string file = WriteVcd("two.vcd", {{"NOISE", quiet}, {"SDA", High(100) + Start() + Answer(Frame2) + High(100)}});
+    Found any = Load(file);
+    EXPECT_EQ(any.Frames, std::vector<uint64_t>{Frame2}) << any.Error;
+    EXPECT_EQ(any.Got.Channel, "SDA");
+    EXPECT_EQ(Load(file, "SDA").Frames, std::vector<uint64_t>{Frame2});
+
+    struct Case {
+        std::string File, Channel, Error;
+    } errors[] = {
+        {file, "NOISE", file + ": no complete sensor answer on channel NOISE"},
+        {file, "CLK", file + ": no logic channel 'CLK' (its logic channels: NOISE, SDA)"},
+        {WriteVcd("quiet.vcd", {{"A", quiet}}), "", (Folder / "quiet.vcd").string() + ": no complete sensor answer on any logic channel"},
+        {(Folder / "missing.sr").string(), "", (Folder / "missing.sr").string() + ": cannot read it: No such file or directory"},
+    };
+    for (const Case& c : errors) {
+        Found found = Load(c.File, c.Channel);
+        EXPECT_TRUE(found.Frames.empty()) << c.Error;
+        EXPECT_EQ(found.Error, c.Error);
+    }
+    std::ofstream(Folder / "text.sr") << "not a recording\n";
+    Found text = Load((Folder / "text.sr").string());
+    EXPECT_NE(text.Error.find("libsigrok cannot load it"), std::string::npos) << text.Error;
+}
+
+TEST(RealRecording, TheSigrokExampleHoldsOneAnswer) {
+    const fs::path file = fs::path(BENCH_SOURCE_ROOT) / ".." / "shared" / "captures" / "am2302_1mhz.sr";
+    if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+    Found found = Load(file.string());
+    ASSERT_EQ(found.Frames, std::vector<uint64_t>{Frame1}) << found.Error;
+    EXPECT_EQ(found.Got.Channel, "SDA");
+    const auto& samples = found.Got.Answers[0].Samples;
+    EXPECT_EQ(samples[0], 22u) << "response wait";
+    EXPECT_EQ(samples[1], 79u) << "answer low";
+    EXPECT_EQ(samples[2], 81u) << "answer high";
+    EXPECT_EQ(samples[83], 47u) << "final low";
+}
+
+// ---- Replay ---------------------------------------------------------------
+
+std::shared_ptr<Capture> CaptureOf(uint64_t rate, const std::vector<std::vector<uint32_t>>& answers) {
+    auto capture = std::make_shared<Capture>();
+    capture->SampleRate = rate;
+    for (const auto& lengths : answers) {
+        RecordedAnswer answer;
+        std::copy(lengths.begin(), lengths.end(), answer.Samples.begin());
+        capture->Answers.push_back(answer);
+    }
+    return capture;
+}
+
+// Supplies the sensor at 0; requests at 'at': 1 ms low, then released.
+Picoseconds Request(Dht22& sensor, Picoseconds at) {
+    sensor.SetLines(at, true, true);
+    sensor.SetLines(at + Milliseconds(1), true, false);
+    return at + Milliseconds(1);
+}
+
+TEST(Replay, EachLevelEndsAtItsRecordedTimeFromTheRelease) {
+    // 3 MHz: a sample is 333,333.3 ps, so lengths rounded one by one would
+    // drift; each edge is the recorded sample count since the release.
+    std::vector<uint32_t> first = Lengths(Answer(Frame1)), second = Lengths(Answer(Frame2));
+    for (auto* lengths : {&first, &second}) {
+        for (uint32_t& n : *lengths) n *= 3;
+    }
+    Dht22Settings settings;
+    settings.Recorded = CaptureOf(3'000'000, {first, second});
+    settings.JitterUs = 5;  // a recording plays as recorded
+    Dht22 sensor(settings);
+    std::vector<uint64_t> sent;
+    sensor.FrameSent = [&sent](uint64_t frame) { sent.push_back(frame); };
+    sensor.SetLines(0, true, false);
+
+    const std::vector<uint32_t>* expected[] = {&first, &second, &first};
+    for (int request = 0; request < 3; ++request) {
+        Picoseconds release = Request(sensor, Milliseconds(1500 + 2000 * uint64_t(request)));
+        const std::vector<uint32_t>& lengths = *expected[request];
+        ASSERT_EQ(sensor.Edges.size(), lengths.size()) << "request " << request;
+        uint64_t samples = 0;
+        for (size_t i = 0; i < lengths.size(); ++i) {
+            samples += lengths[i];
+            EXPECT_EQ(sensor.Edges[i], release + samples * PsPerSecond / 3'000'000) << "request " << request << " edge " << i;
+        }
+        EXPECT_FALSE(sensor.PullsLow(release + Microseconds(10))) << "the response wait is high";
+        EXPECT_TRUE(sensor.PullsLow((sensor.Edges[0] + sensor.Edges[1]) / 2)) << "the answer's low";
+        EXPECT_FALSE(sensor.PullsLow(sensor.Edges.back())) << "released at the end";
+    }
+    EXPECT_EQ(sent, (std::vector<uint64_t>{Frame1, Frame2, Frame1})) << "after the last answer, the first again";
+    EXPECT_EQ(sensor.Margins().FramesAnswered, 3u);
+}
+
+TEST(Replay, AnswersOnlyWhenTheModelWould) {
+    Dht22Settings settings;
+    settings.Recorded = CaptureOf(1'000'000, {Lengths(Answer(Frame1))});
+    Dht22 sensor(settings);
+    sensor.SetLines(0, true, false);
+    Request(sensor, Milliseconds(500));  // supplied for less than 1 s
+    sensor.SetLines(Milliseconds(1200), true, true);
+    sensor.SetLines(Milliseconds(1200) + Microseconds(500), true, false);  // too short a start
+    EXPECT_TRUE(sensor.Edges.empty());
+    Request(sensor, Milliseconds(1500));
+    Request(sensor, Milliseconds(2500));  // 1 s after the previous request
+    EXPECT_EQ(sensor.UnpoweredRequests, 1u);
+    EXPECT_EQ(sensor.ShortStarts, 1u);
+    EXPECT_EQ(sensor.Requests, 2u);
+    EXPECT_EQ(sensor.EarlyRequests, 1u);
+}
+
+// ---- The bench's recordings ------------------------------------------------
+
+class LineRecordings : public Recordings, public ::testing::WithParamInterface<const char*> {};
+
+// The modem lines of one exchange with the model, recorded, read back: the
+// data line holds the model's answer with its nominal lengths.
+TEST_P(LineRecordings, HoldTheExchangeAsTheSensorAnswered) {
+    Dht22Settings model;
+    model.UseFrame = true;
+    model.Frame = Frame2;
+    std::array<Uart, 4> uarts;
+    uarts[0].Attach(Wiring::Dht22, std::make_shared<Dht22>(model));
+    uarts[1].Attach(Wiring::Open);
+    LineRecorder recorder;
+    std::string error;
+    const std::string file = (Folder / (std::string("lines.") + GetParam())).string();
+    ASSERT_TRUE(recorder.Open(file, {0, 1}, error)) << error;
+    auto write = [&](uint64_t us, int port, uint8_t mcr) {
+        recorder.Advance(Microseconds(us), uarts);
+        uarts[size_t(port)].Write(Uart::ModemControl, mcr, Microseconds(us));
+    };
+    write(10'000, 0, Uart::McrRts);
+    write(20'000, 1, Uart::McrRts);
+    write(1'500'000, 0, Uart::McrRts | Uart::McrDtr);
+    write(1'510'000, 0, Uart::McrRts);
+    ASSERT_TRUE(recorder.Close(Microseconds(1'520'000), uarts, error)) << error;
+
+    Found found = Load(file);
+    ASSERT_EQ(found.Frames, std::vector<uint64_t>{Frame2}) << found.Error;
+    EXPECT_EQ(found.Got.Channel, "COM1.DATA") << "RTS and DTR hold no answer";
+    EXPECT_EQ(found.Got.SampleRate, LineRecorder::SampleRate);
+    const auto& samples = found.Got.Answers[0].Samples;
+    EXPECT_EQ(samples[0], Dht22::ResponseWaitUs);
+    EXPECT_EQ(samples[1], Dht22::AnswerLowUs);
+    EXPECT_EQ(samples[3], Dht22::BitLowUs);
+    EXPECT_EQ(samples[83], Dht22::EndLowUs);
+    for (const char* channel : {"COM1.RTS", "COM1.DTR", "COM2.RTS", "COM2.DTR", "COM2.DATA"}) {
+        EXPECT_EQ(Load(file, channel).Error, file + ": no complete sensor answer on channel " + channel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, LineRecordings, ::testing::Values("vcd", "sr"));
+
+TEST_F(Recordings, ARecordingThatCannotBeWrittenIsRefused) {
+    LineRecorder recorder;
+    std::string error;
+    const std::string txt = (Folder / "lines.txt").string(), nowhere = (Folder / "no" / "lines.vcd").string();
+    EXPECT_FALSE(recorder.Open(txt, {0}, error));
+    EXPECT_EQ(error, "--record " + txt + ": the name must end in .vcd or .sr");
+    EXPECT_FALSE(LineRecorder().Open(nowhere, {0}, error));
+    EXPECT_EQ(error, "--record " + nowhere + ": cannot write it: No such file or directory");
+    EXPECT_FALSE(fs::exists(Folder / "no")) << "no folder is made";
+}
+
+}  // namespace
