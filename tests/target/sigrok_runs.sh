@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The exchange between the real program and the sensor, checked by tools we
+# did not write: the bench records the modem lines of a logging run with
+# random values, and sigrok-cli's am230x decoder reads the recording. Answer
+# by answer, the values it decodes are those the program showed and those
+# the sensor sent, and every request carries a start signal the decoder
+# takes (it drops an exchange whose start low or response wait is out of its
+# bounds). Then answers recorded from a real AM2302 are replayed to the
+# program, which shows their values; and bad recordings are refused.
+# Usage: tests/target/sigrok_runs.sh [BUILD_DOS_DIR]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+dos=$(cd "${1:-build/dos}" && pwd)
+source tests/target/checks.sh
+source tests/target/runs.sh
+real=$(realpath ../shared/captures/am2302_1mhz.sr 2> /dev/null)
+
+# decoded FILE CHANNEL: one line per exchange the am230x decoder found,
+# "humidity, temperature, checksum" as the program writes values ("72.1, 23.8").
+decoded() {
+  sigrok-cli -i "$1" -P "am230x:sda=$2" -A am230x=start:humidity:temperature:checksum:end 2> "$work/sigrok.err" |
+    awk '
+      / Start$/ { if (n) print line; n++; line = "" }
+      / Humidity: / { line = $3 }
+      / Temperature: / { line = line ", " $3 }
+      / Checksum: / { line = line ", " $3 }
+      END { if (n) print line }'
+}
+
+# The frames of --sent as "humidity, temperature, OK" (the checksum right)
+# or "..., not" (wrong).
+sent_values() {
+  awk '
+    function hex(s,   i, v) { v = 0; for (i = 1; i <= length(s); ++i) v = v * 16 + index("0123456789ABCDEF", substr(s, i, 1)) - 1; return v }
+    function tenths(v) { return int(v / 10) "." (v % 10) }
+    {
+      h = hex(substr($0, 1, 4)); t = hex(substr($0, 5, 4)); sum = 0
+      for (i = 1; i <= 7; i += 2) sum += hex(substr($0, i, 2))
+      print tenths(h) ", " (t >= 32768 ? "-" : "") tenths(t % 32768) ", " (sum % 256 == hex(substr($0, 9, 2)) ? "OK" : "not")
+    }' "$1"
+}
+
+# A logging run every 2 s with random values, the lines recorded.
+log_menu='Down Down Down Down Enter'
+every_2s="Down Enter '0' Enter '0' Enter '2' Enter"
+mkdir -p "$work/drive"
+run logging "$log_menu $every_2s Down Enter wait:11000 snap Esc" --drive "$work/drive" \
+  --humidity random --temperature random --seed 7 --record "$work/logging.vcd" --sent "$work/sent.txt"
+requests=$(field sensor_requests)
+decoded "$work/logging.vcd" COM1.DATA > "$work/decoded.txt"
+sent_values "$work/sent.txt" > "$work/sent_values.txt"
+sed -n '8,24p' "$snaps/001.txt" | awk -F', ' '/^[0-9]/ { sub(/ +$/, ""); print $3 ", " $4 ", OK" }' > "$work/shown.txt"
+check "sensor requests at least 5" "$([ "${requests:-0}" -ge 5 ] && echo yes)" yes
+check "exchanges the decoder took (a start signal in its bounds each)" "$(grep -c . "$work/decoded.txt")" "$requests"
+check "the decoder's error output" "$(head -c 300 "$work/sigrok.err")" ""
+if cmp -s "$work/decoded.txt" "$work/sent_values.txt" && cmp -s "$work/decoded.txt" "$work/shown.txt"; then
+  pass "$what: the decoder, the sensor and the screen agree on all $requests readings ($(paste -sd ';' "$work/decoded.txt"))"
+else
+  fail "$what: decoded / sent / shown differ:"; paste "$work/decoded.txt" "$work/sent_values.txt" "$work/shown.txt" | head -10
+fi
+check "distinct readings (random values)" "$(sort -u "$work/decoded.txt" | grep -c .)" "$requests"
+
+# A real AM2302's answer, replayed twice, and the replay recorded as a
+# session file and decoded.
+if [ -z "$real" ]; then
+  fail "no recording ../shared/captures/am2302_1mhz.sr beside the tree"
+else
+  run replay "Down Down Enter 'x' snap 'x' snap Esc Esc" --sensor "COM1=capture:$real" \
+    --record "$work/replay.sr" --sent "$work/replay_sent.txt"
+  for snap in 001 002; do
+    row "$snap" 10 15 02 'Vlhkost:  72.1 %, teplota:   23.8 stupnu C. '
+  done
+  check "frames sent" "$(paste -sd ' ' "$work/replay_sent.txt")" "02D100EEC1 02D100EEC1"
+  check "early requests" "$(field early_requests)" 0
+  check "the replay as the decoder reads it" "$(decoded "$work/replay.sr" COM1.DATA | paste -sd ';')" \
+    "72.1, 23.8, OK;72.1, 23.8, OK"
+fi
+
+# Recordings the bench cannot use: exit code 2 and one line that names the
+# file and the reason.
+refused() {
+  local what=$1 message=$2; shift 2
+  bench/pcsim --keys "" "$@" "$program" > /dev/null 2> "$work/refused.err"
+  local code=$?
+  if [ "$code" -eq 2 ] && [ "$(grep -c . "$work/refused.err")" -eq 1 ] && grep -qF -- "$message" "$work/refused.err"; then
+    pass "$what: exit code 2, \"$(cat "$work/refused.err")\""
+  else
+    fail "$what: exit code $code, expected 2 and '$message', got: $(head -3 "$work/refused.err")"
+  fi
+}
+printf 'no recording\n' > "$work/notes.sr"
+refused "a file libsigrok cannot load" "$work/notes.sr: libsigrok cannot load it" --sensor "COM1=capture:$work/notes.sr"
+refused "a missing file" "$work/none.vcd: cannot read it" --sensor "COM1=capture:$work/none.vcd"
+if [ -n "$real" ]; then
+  refused "a channel that does not exist" "$real: no logic channel 'DATA' (its logic channels: SDA, 1," \
+    --sensor "COM1=capture:$real" --capture-channel DATA
+  refused "a recording with no complete answer" "$real: no complete sensor answer on channel 3" \
+    --sensor "COM1=capture:$real" --capture-channel 3
+fi
+refused "a recording that cannot be written" "--record $work/no/lines.vcd: cannot write it" --record "$work/no/lines.vcd"
+
+summary sigrok
