@@ -8,12 +8,23 @@
 # the reads in each high level (over every answer of the run), the timer
 # handler's instruction counts, and the host seconds the row took. Prints a
 # Markdown table; checks nothing. Run on demand, not by ./test.
-# Usage: bench/perf/sensor.sh [FRAMES [PROGRAM]]
+# With --capture, the sensor plays the answers recorded in FILE (any
+# recording libsigrok loads) instead, one after another and again from the
+# first, each with its recorded lengths: one row per speed, as a recording
+# has no jitter of the bench's.
+# Usage: bench/perf/sensor.sh [--capture FILE] [FRAMES [PROGRAM]]
+#   FILE     a recording of real sensor answers, e.g. ../shared/captures/am2302_1mhz.sr
 #   FRAMES   readings per row (default 1000; each takes 2 emulated seconds)
 #   PROGRAM  the .COM to run (default build/dos/tests/sensorread.com), which
 #            reads the sensor until a key comes and prints each reading as a
 #            line on standard output
 set -euo pipefail
+capture=""
+if [ "${1:-}" = --capture ]; then
+  [ -n "${2:-}" ] && [ -f "$2" ] || { echo "usage: $0 [--capture FILE] [FRAMES [PROGRAM]]" >&2; exit 2; }
+  capture=$(realpath "$2")
+  shift 2
+fi
 cd "$(dirname "$0")/../.."
 frames=${1:-1000}
 program=$(realpath "${2:-build/dos/tests/sensorread.com}")
@@ -21,7 +32,7 @@ pcsim=$(pwd)/bench/pcsim
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-[[ "$frames" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [FRAMES [PROGRAM]]" >&2; exit 2; }
+[[ "$frames" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [--capture FILE] [FRAMES [PROGRAM]]" >&2; exit 2; }
 [ -f "$program" ] || { echo "sensor.sh: no $program (make -f dos.mk builds it)" >&2; exit 2; }
 
 # The key comes after the first reading's poll plus this wait: at a reading
@@ -54,16 +65,24 @@ classify() {
 }
 
 "$pcsim" --help > /dev/null  # builds pcsim first if it is missing
-echo "Sensor readings: $frames random frames a row, $(basename "$program"), seed 1"
+if [ -n "$capture" ]; then
+  sensor=(--sensor "COM1=capture:$capture")
+  jitters="rec."
+  echo "Sensor readings: $frames frames a row, the answers recorded in $(basename "$capture") replayed, $(basename "$program")"
+else
+  sensor=(--humidity random --temperature random)
+  jitters="0 3"
+  echo "Sensor readings: $frames random frames a row, $(basename "$program"), seed 1"
+fi
 echo
 echo "| MIPS | jitter us | frames | right | checksum notes | time-outs | other | margin 1 min | margin 0 max | tick instr. median | tick instr. max | host s |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for mips in 1 2 4 8 16 33 66 100 200; do
-  for jitter in 0 3; do
+  for jitter in $jitters; do
     rm -f "$work/sent.txt" "$work/out.txt" "$work/report.json"
     start=$(date +%s.%N)
-    (cd "$work" && "$pcsim" --mips "$mips" --jitter "$jitter" --seed 1 --clock 2026-01-01T12:00:00 \
-      --humidity random --temperature random --keys "wait:$wait_ms Esc" \
+    (cd "$work" && "$pcsim" --mips "$mips" --jitter "${jitter/rec./0}" --seed 1 --clock 2026-01-01T12:00:00 \
+      "${sensor[@]}" --keys "wait:$wait_ms Esc" \
       --sent sent.txt --stdout out.txt --report report.json "$program" > /dev/null 2> err.txt) || true
     end=$(date +%s.%N)
     if [ ! -s "$work/report.json" ]; then
