@@ -1,6 +1,7 @@
 """Tests of tools/plotlog on small fixture logs: reading every kind of line,
-the summary's figures, the time range, the chart files, and the bad inputs
-that must end with a message and a non-zero exit, never a traceback."""
+the summary's figures, the time range, the chart files, the readings that
+stand above the first header, and the bad inputs that must end with a message
+and a non-zero exit, never a traceback."""
 
 import datetime
 import importlib.machinery
@@ -97,6 +98,53 @@ def test_from_and_to_cut_a_time_range():
     result = run(FIXTURES / "two_runs.csv", "--from", "yesterday")
     assert result.returncode == 2
     assert "is no moment" in result.stderr
+
+
+def test_readings_above_the_first_header_are_a_run_of_their_own(tmp_path):
+    chart = tmp_path / "chart.png"
+    result = run(FIXTURES / "plotlog_readings_above_header.csv", chart)
+    assert result.returncode == 0, result.stderr
+    assert result.stderr == ""
+    lines = result.stdout.splitlines()
+    assert lines[0].endswith(": 2 run(s), 6 reading(s)")
+    assert lines[1] == "run 1 (lines 1-2, no header above them): 2 reading(s), 1.3.2026 11:58:00 to 1.3.2026 11:59:00"
+    assert lines[2] == "  humidity: min 44.0, max 44.4, mean 44.2 % (2 values)"
+    assert "run 2 (line 3): 4 reading(s), 1.3.2026 12:00:00 to 1.3.2026 12:00:06" in lines
+    assert "  humidity: min 45.6, max 46.2, mean 45.9 % (3 values)" in lines
+    assert chart.read_bytes().startswith(b"\x89PNG") and chart.stat().st_size > 10_000
+
+    # A time range keeps the mark on what is left of that run.
+    result = run(FIXTURES / "plotlog_readings_above_header.csv", "--to", "1.3.2026 11:58:30")
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines()[1].startswith("run 1 (line 1, no header above it): 1 reading(s)")
+
+
+R1 = b"1.3.2026, 11:58:00, 44.0, 22.0\r\n"
+R2 = b"1.3.2026, 11:59:00, , , ** Chyba komunikace - neprisel ocekavany signal!\r\n"
+RUN = b"-" * 40 + b"\r\nDatum, Cas, Vlhkost [%], Teplota [st. C], Poznamky\r\n1.3.2026, 12:00:00, 45.6, 23.4\r\n"
+
+
+@pytest.mark.parametrize("data, runs, problems", [
+    (R1 + R2, [(False, [1, 2])], []),                               # no header in the whole file
+    (b"garbage\r\n" + R1 + RUN, [(False, [2]), (True, [5])], [1]),
+    (b"garbage\r\n" + RUN, [(True, [4])], [1]),                     # no reading above the header
+    (R1 + R2.rstrip(b"\r\n"), [(False, [1])], [2]),                 # the last line cut
+])
+def test_runs_above_the_first_header(data, runs, problems):
+    log = plotlog.parse_log(data)
+    assert [(run.header, [r.line for r in run.readings]) for run in log.runs] == runs
+    assert [number for number, _ in log.problems] == problems
+
+
+@pytest.mark.parametrize("data", [
+    b"",
+    b"garbage\r\nmore garbage\r\n",
+    b"5.1.2015, 09:01:00, 45.6\r\n",        # a reading's start, but no reading
+    R1.rstrip(b"\r\n"),                      # its only reading cut
+])
+def test_no_header_and_no_reading_is_no_log(data):
+    with pytest.raises(plotlog.LogError, match="not a VLHKOMER log"):
+        plotlog.parse_log(data)
 
 
 @pytest.mark.parametrize("name, start", [("chart.png", b"\x89PNG"), ("chart.svg", b"<?xml")])
