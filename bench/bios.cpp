@@ -43,6 +43,10 @@ void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMid
     for (size_t i = 0; i < sizeof TimerHandler; ++i) {
         Mem.Write8(Linear(CodeSegment, uint16_t(TimerHandlerOffset + i)), TimerHandler[i]);
     }
+    Mem.Write8(Linear(CodeSegment, CriticalReturnOffset), IntN);
+    Mem.Write8(Linear(CodeSegment, CriticalReturnOffset + 1), 0x24);
+    Mem.Write32(Linear(CodeSegment, DiskDeviceHeaderOffset), 0xFFFFFFFF);  // the last driver
+    Mem.Write16(Linear(CodeSegment, DiskDeviceHeaderOffset + 4), 0x0000);   // a block device
     for (uint16_t i = 0; i < 0x100; ++i) SetDataByte(i, 0);
     int serialPorts = 0;
     for (int i = 0; i < 4; ++i) {

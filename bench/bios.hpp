@@ -25,6 +25,11 @@ struct Bios {
     static constexpr uint16_t DataSegment = 0x0040;
     static constexpr uint16_t CodeSegment = 0xF000;
     static constexpr uint16_t TimerHandlerOffset = 0x0400;
+    // Where DOS's INT 24h frame returns to: an int the machine serves itself
+    // (it acts on the handler's answer), and the device header that BP:SI
+    // points to on the handler's entry (a block device's).
+    static constexpr uint16_t CriticalReturnOffset = 0x0500;
+    static constexpr uint16_t DiskDeviceHeaderOffset = 0x0510;
     static constexpr uint16_t VideoSegment = 0xB800;
     static constexpr int Columns = 80;
     static constexpr int Rows = 25;

@@ -1,6 +1,7 @@
 #include "bench/dos.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace Bench {
@@ -41,6 +42,7 @@ void Dos::Reset(const CalendarDate& date) {
     PendingScan_ = -1;
     FlushDone_ = false;
     LineActive_ = false;
+    PromptShown_ = false;
     Line_.clear();
     ConsoleLine_.clear();
 }
@@ -349,6 +351,7 @@ ServiceResult Dos::FileCall(Cpu& cpu) {
         break;
     }
     }
+    if (error == DosFiles::ErrorCritical) return {ServiceResult::Critical, 0, {}};
     if (error) Fail(cpu, error);
     else Succeed(cpu);
     return ServiceResult::Ok();
@@ -367,6 +370,7 @@ ServiceResult Dos::WriteHandle(Cpu& cpu) {
     case DosFiles::Device::File: {
         uint16_t written = 0;
         uint16_t error = Files.Write(handle, bytes.data(), count, written);
+        if (error == DosFiles::ErrorCritical) return {ServiceResult::Critical, 0, {}};
         if (error) Fail(cpu, error);
         else {
             cpu.SetAx(written);
@@ -404,6 +408,7 @@ ServiceResult Dos::ReadHandle(Cpu& cpu) {
         std::vector<uint8_t> bytes(count);
         uint16_t got = 0;
         uint16_t error = Files.Read(handle, bytes.data(), count, got);
+        if (error == DosFiles::ErrorCritical) return {ServiceResult::Critical, 0, {}};
         if (error) {
             Fail(cpu, error);
             return ServiceResult::Ok();
@@ -429,6 +434,45 @@ ServiceResult Dos::ReadHandle(Cpu& cpu) {
     cpu.SetAx(given);
     Succeed(cpu);
     return ServiceResult::Ok();
+}
+
+// COMMAND.COM's handler: the error in words and the answers allowed, then
+// a key (the script's too) until one of them is typed, echoed with a line
+// end. AH, AL and DI as DOS set them; AL gets the answer.
+ServiceResult Dos::CriticalPrompt(Cpu& cpu) {
+    const uint8_t flags = cpu.Ah();
+    const uint8_t code = uint8_t(cpu.Edi);
+    const bool ignore = flags & CriticalIgnoreAllowed;
+    if (!PromptShown_) {
+        const char* what = code == DosFiles::CriticalWriteProtect ? "Write protect error"
+                           : code == DosFiles::CriticalNotReady    ? "Not ready"
+                           : code == DosFiles::CriticalDiskChange  ? "Invalid disk change"
+                                                                   : "General failure";
+        std::string text = std::string("\r\n") + what + ((flags & 1) ? " writing" : " reading") + " drive " +
+                           char('A' + cpu.Al()) + "\r\n" + (ignore ? "Abort, Retry, Ignore, Fail?" : "Abort, Retry, Fail?");
+        for (char ch : text) ConsoleWrite(uint8_t(ch));
+        PromptShown_ = true;
+    }
+    // The letters and the answers they give in AL.
+    static const struct {
+        char Key;
+        uint8_t Answer;
+    } choices[] = {{'A', 2}, {'R', 1}, {'I', 0}, {'F', 3}};
+    for (;;) {
+        ServiceResult wait = WaitForKey();
+        if (wait.What != ServiceResult::Done) return wait;
+        const char key = char(std::toupper(TakeChar()));
+        for (const auto& choice : choices) {
+            if (choice.Key != key || (choice.Answer == 0 && !ignore)) continue;
+            ConsoleWrite(uint8_t(key));
+            ConsoleWrite(Cr);
+            ConsoleWrite(Lf);
+            cpu.SetAl(choice.Answer);
+            PromptShown_ = false;
+            return ServiceResult::Ok();
+        }
+        // DOS waits for one of its letters.
+    }
 }
 
 }  // namespace Bench

@@ -42,6 +42,10 @@ CalendarDate NextDay(const CalendarDate& date);
 
 struct Dos {
     static constexpr uint8_t CtrlC = 0x03;
+    // AH bits of INT 24h: the answers the handler may give.
+    static constexpr uint8_t CriticalFailAllowed = 0x08;
+    static constexpr uint8_t CriticalRetryAllowed = 0x10;
+    static constexpr uint8_t CriticalIgnoreAllowed = 0x20;
 
     Dos(Memory& memory, Bios& bios, Keyboard& keyboard, DosFiles& files)
         : Mem(memory), TheBios(bios), Keys(keyboard), Files(files) {}
@@ -60,6 +64,10 @@ struct Dos {
 
     // The console's output routine, with tab expansion.
     void ConsoleWrite(uint8_t ch);
+
+    // DOS's own INT 24h handler, as COMMAND.COM has it: "Abort, Retry,
+    // Fail?" on the console and the answer from the keyboard.
+    ServiceResult CriticalPrompt(Cpu& cpu);
 
     CalendarDate Date;
     uint64_t Calls = 0;
@@ -88,6 +96,7 @@ private:
     int PendingScan_ = -1;     // the scan code 07h gives after the 0 of an extended key
     bool FlushDone_ = false;   // function 0Ch flushed before it blocked
     bool LineActive_ = false;  // a line input is under way across blocks
+    bool PromptShown_ = false; // the critical error prompt waits for its key
     std::string Line_;
     std::string ConsoleLine_;  // what 3Fh on the console has still to give
 };

@@ -53,9 +53,32 @@ int64_t FileSize(int fd) {
 
 }  // namespace
 
-DosFiles::DosFiles(fs::path folder, int64_t diskFree)
-    : Folder_(std::move(folder)), DiskFreeAtStart_(diskFree), DiskFree_(diskFree) {
+DosFiles::DosFiles(fs::path folder, int64_t diskFree, DiskSchedule schedule)
+    : Folder_(folder), FirstFolder_(std::move(folder)), Schedule_(std::move(schedule)), DiskFreeAtStart_(diskFree),
+      DiskFree_(diskFree) {
     Reset();
+}
+
+void DosFiles::SetNow(Picoseconds now) {
+    auto within = [now](const std::vector<DiskSchedule::Window>& windows) {
+        return std::any_of(windows.begin(), windows.end(), [now](const auto& w) { return now >= w.From && now < w.To; });
+    };
+    NoDisk_ = within(Schedule_.Out);
+    WriteProtected_ = within(Schedule_.WriteProtected);
+    while (SwapsDone_ < Schedule_.Swaps.size() && Schedule_.Swaps[SwapsDone_].At <= now) {
+        Folder_ = Schedule_.Swaps[SwapsDone_++].Folder;
+        ++Disk_;
+    }
+}
+
+uint16_t DosFiles::CheckDisk(bool write, Area area, int handle) {
+    uint8_t code;
+    if (NoDisk_) code = CriticalNotReady;
+    else if (handle >= 0 && Files_[handle].Disk != Disk_) code = CriticalDiskChange;
+    else if (write && WriteProtected_) code = CriticalWriteProtect;
+    else return 0;
+    Critical = CriticalError{code, write, area};
+    return ErrorCritical;
 }
 
 void DosFiles::Reset() {
@@ -70,6 +93,10 @@ void DosFiles::Reset() {
     Devices_[3] = Device::Aux;
     Devices_[4] = Device::Printer;
     DiskFree_ = DiskFreeAtStart_;
+    Folder_ = FirstFolder_;
+    SwapsDone_ = 0;
+    Disk_ = 0;
+    NoDisk_ = WriteProtected_ = false;
 }
 
 DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
@@ -144,6 +171,7 @@ uint16_t DosFiles::FreeHandle(uint16_t& handle) const {
 }
 
 uint16_t DosFiles::CreateFile(const Resolved& where, uint16_t& handle) {
+    if (uint16_t critical = CheckDisk(true, Area::Directory)) return critical;
     if (where.IsFolder || (where.Exists && ReadOnly(where.Path))) return ErrorAccessDenied;
     uint16_t h;
     if (uint16_t error = FreeHandle(h)) return error;
@@ -156,18 +184,20 @@ uint16_t DosFiles::CreateFile(const Resolved& where, uint16_t& handle) {
     if (fd < 0) return ErrorAccessDenied;
     if (DiskFree_ >= 0) DiskFree_ += oldSize;
     Devices_[h] = Device::File;
-    Files_[h] = OpenFile{fd, 2, 0};
+    Files_[h] = OpenFile{fd, 2, 0, Disk_, true};
     handle = h;
     return 0;
 }
 
 uint16_t DosFiles::Create(const std::string& name, uint16_t& handle) {
+    if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
     Resolved where = Resolve(name);
     if (where.Error) return where.Error;
     return CreateFile(where, handle);
 }
 
 uint16_t DosFiles::CreateNew(const std::string& name, uint16_t& handle) {
+    if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
     Resolved where = Resolve(name);
     if (where.Error) return where.Error;
     if (where.Exists) return ErrorFileExists;
@@ -177,6 +207,7 @@ uint16_t DosFiles::CreateNew(const std::string& name, uint16_t& handle) {
 uint16_t DosFiles::Open(const std::string& name, uint8_t access, uint16_t& handle) {
     uint8_t mode = access & 0x07;
     if (mode > 2) return ErrorInvalidAccess;
+    if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
     Resolved where = Resolve(name);
     if (where.Error) return where.Error;
     if (!where.Exists) return ErrorFileNotFound;
@@ -187,7 +218,7 @@ uint16_t DosFiles::Open(const std::string& name, uint8_t access, uint16_t& handl
     int fd = ::open(where.Path.c_str(), mode == 0 ? O_RDONLY : O_RDWR);
     if (fd < 0) return ErrorAccessDenied;
     Devices_[h] = Device::File;
-    Files_[h] = OpenFile{fd, mode, 0};
+    Files_[h] = OpenFile{fd, mode, 0, Disk_, false};
     handle = h;
     return 0;
 }
@@ -202,12 +233,19 @@ int DosFiles::OpenFiles() const {
 
 uint16_t DosFiles::Close(uint16_t handle) {
     if (DeviceOf(handle) == Device::None) return ErrorInvalidHandle;
-    if (Devices_[handle] == Device::File) {
+    if (Devices_[handle] == Device::File && Files_[handle].Written) {
+        if (uint16_t critical = CheckDisk(true, Area::Directory, handle)) return critical;
+    }
+    Release(handle);
+    return 0;
+}
+
+void DosFiles::Release(uint16_t handle) {
+    if (DeviceOf(handle) == Device::File) {
         ::close(Files_[handle].Fd);
         Files_[handle] = OpenFile{};
     }
-    Devices_[handle] = Device::None;
-    return 0;
+    if (handle < Handles) Devices_[handle] = Device::None;
 }
 
 uint16_t DosFiles::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {
@@ -215,6 +253,7 @@ uint16_t DosFiles::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_
     if (DeviceOf(handle) != Device::File) return ErrorInvalidHandle;
     OpenFile& file = Files_[handle];
     if (file.Access == 1) return ErrorAccessDenied;
+    if (uint16_t critical = CheckDisk(false, Area::Data, handle)) return critical;
     ssize_t n = ::pread(file.Fd, bytes, count, off_t(file.Position));
     if (n < 0) return ErrorAccessDenied;
     got = uint16_t(n);
@@ -227,6 +266,8 @@ uint16_t DosFiles::Write(uint16_t handle, const uint8_t* bytes, uint16_t count, 
     if (DeviceOf(handle) != Device::File) return ErrorInvalidHandle;
     OpenFile& file = Files_[handle];
     if (file.Access == 0) return ErrorAccessDenied;
+    if (uint16_t critical = CheckDisk(true, Area::Data, handle)) return critical;
+    file.Written = true;
     int64_t size = FileSize(file.Fd);
     if (count == 0) {
         // A write of nothing cuts the file at the current position (or

@@ -11,6 +11,18 @@
 // that many more bytes; a write that does not fit writes what does and
 // reports the shorter count, as DOS does. Cutting a file gives space back.
 //
+// The medium: a schedule (DiskSchedule) can take the disk out of the drive,
+// write-protect it, or put another folder in as a new disk. A call that
+// then needs the disk gives ErrorCritical, and Critical says what DOS would
+// tell its INT 24h handler: "drive not ready" for every call that reaches
+// the disk while it is out (creating, opening, reading, writing, and
+// closing a file that was written: DOS updates its directory entry then;
+// moving the file pointer does not reach the disk), "write protect" for a
+// create or a write on a protected disk (reads work), "invalid disk change"
+// for a handle opened on a disk that is no longer in the drive. A close
+// that raised one keeps its handle, for a retry; when the handler fails or
+// ignores the error, DOS gives the handle up all the same (Release).
+//
 // Not handled: file attributes other than read-only, sharing modes, file
 // times, wildcards (error 2), devices by name (CON, NUL, ...).
 #pragma once
@@ -23,7 +35,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/time.hpp"
+
 namespace Bench {
+
+// When the drive holds no disk, a write-protected one, or another one:
+// windows [From, To) and moments of emulated time.
+struct DiskSchedule {
+    struct Window {
+        Picoseconds From, To;
+    };
+    struct Swap {
+        Picoseconds At;
+        std::filesystem::path Folder;
+    };
+    std::vector<Window> Out, WriteProtected;
+    std::vector<Swap> Swaps;  // in the order of their moments
+};
 
 struct DosFiles {
     static constexpr uint16_t ErrorInvalidFunction = 0x01;
@@ -34,6 +62,19 @@ struct DosFiles {
     static constexpr uint16_t ErrorInvalidHandle = 0x06;
     static constexpr uint16_t ErrorInvalidAccess = 0x0C;
     static constexpr uint16_t ErrorFileExists = 0x50;
+    static constexpr uint16_t ErrorFailedByHandler = 0x53;  // the INT 24h handler answered "fail"
+    static constexpr uint16_t ErrorCritical = 0xFFFF;       // not DOS's: the call raised a critical error
+
+    // Critical error codes (DI) and the disk areas (AH bits 1-2) of INT 24h.
+    static constexpr uint8_t CriticalWriteProtect = 0x00;
+    static constexpr uint8_t CriticalNotReady = 0x02;
+    static constexpr uint8_t CriticalDiskChange = 0x0F;
+    enum class Area : uint8_t { System = 0, Fat = 1, Directory = 2, Data = 3 };
+    struct CriticalError {
+        uint8_t Code = 0;
+        bool Write = false;
+        Area Where = Area::Data;
+    };
 
     static constexpr int Handles = 20;         // the program's handle table
     static constexpr int FirstFileHandle = 5;  // 0-4 are the standard devices
@@ -41,8 +82,12 @@ struct DosFiles {
     // The standard handles 0-4 (console in, out, error, AUX, PRN).
     enum class Device { None, ConsoleIn, ConsoleOut, ConsoleError, Aux, Printer, File };
 
-    explicit DosFiles(std::filesystem::path folder = ".", int64_t diskFree = -1);
+    explicit DosFiles(std::filesystem::path folder = ".", int64_t diskFree = -1, DiskSchedule schedule = {});
     void Reset();
+    // The medium as the schedule has it at 'now'; a swap that is due puts
+    // its folder in the drive as a new disk.
+    void SetNow(Picoseconds now);
+    CriticalError Critical;  // of the last call that gave ErrorCritical
 
     struct Resolved {
         uint16_t Error = 0;
@@ -57,6 +102,7 @@ struct DosFiles {
     uint16_t CreateNew(const std::string& name, uint16_t& handle);  // 5Bh
     uint16_t Open(const std::string& name, uint8_t access, uint16_t& handle);  // 3Dh
     uint16_t Close(uint16_t handle);                                 // 3Eh
+    void Release(uint16_t handle);  // gives a handle up without reaching the disk
     uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got);  // 3Fh, files
     uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written);  // 40h, files
     uint16_t Seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);  // 42h
@@ -70,11 +116,21 @@ private:
         int Fd = -1;
         uint8_t Access = 0;  // 0 read, 1 write, 2 both
         uint32_t Position = 0;
+        uint32_t Disk = 0;     // the disk it was opened on
+        bool Written = false;  // its directory entry changes at close
     };
     uint16_t CreateFile(const Resolved& where, uint16_t& handle);
     uint16_t FreeHandle(uint16_t& handle) const;
+    // 0 when the call may reach the disk, else ErrorCritical with Critical set.
+    uint16_t CheckDisk(bool write, Area area, int handle = -1);
 
     std::filesystem::path Folder_;
+    std::filesystem::path FirstFolder_;
+    DiskSchedule Schedule_;
+    size_t SwapsDone_ = 0;
+    uint32_t Disk_ = 0;
+    bool NoDisk_ = false;
+    bool WriteProtected_ = false;
     int64_t DiskFreeAtStart_;
     int64_t DiskFree_;
     std::array<Device, Handles> Devices_{};

@@ -54,7 +54,7 @@ bool OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_
 }  // namespace
 
 Machine::Machine(const MachineSettings& settings)
-    : Files(settings.Drive, settings.DiskFree), Settings(settings) {
+    : Files(settings.Drive, settings.DiskFree, settings.Disk), Settings(settings) {
     InstructionPs_ = Picoseconds(std::llround(1e6 / std::max(settings.Mips, 0.001)));
     for (int i = 0; i < 4; ++i) {
         if (settings.Wirings[i] == Wiring::Dht22) {
@@ -358,6 +358,10 @@ void Machine::HookInterrupt(uint32_t number) {
                     (number == 3 && Mem.Read8(atLinear) == 0xCC) || (number == 4 && Mem.Read8(atLinear) == 0xCE);
     uint16_t ip = software ? uint16_t(at + (Mem.Read8(atLinear) == 0xCD ? 2 : 1)) : at;
     cpu.Eip = ip;
+    if (software && cpu.Cs == Bios::CodeSegment && at == Bios::CriticalReturnOffset) {
+        CriticalReturn(cpu);
+        return;
+    }
     if (!software) {
         // A CPU exception. Only the divide error is a program's business on
         // a PC running DOS; the rest mean the program went astray.
@@ -414,6 +418,7 @@ void Machine::NativeService(int vector, Cpu& cpu) {
     bool givesFlags = false;
     switch (vector) {
     case 0x21:
+        Files.SetNow(Now());
         result = TheDos.Int21(cpu);
         givesFlags = true;
         break;
@@ -432,7 +437,7 @@ void Machine::NativeService(int vector, Cpu& cpu) {
         result = {ServiceResult::Exit, 0, {}};  // DOS's default Ctrl-C handler ends the program
         break;
     case 0x24:
-        cpu.SetAl(3);  // DOS's critical error answer here: fail the call
+        result = TheDos.CriticalPrompt(cpu);
         break;
     case 0x01:
     case 0x03:
@@ -480,6 +485,9 @@ void Machine::NativeService(int vector, Cpu& cpu) {
         WriteCpu(original);
         return;
     }
+    case ServiceResult::Critical:
+        RaiseCritical(cpu, ip);
+        return;
     case ServiceResult::Exit:
         ExitCode_ = result.Code;
         StopWith(Stop::Exit);
@@ -491,6 +499,75 @@ void Machine::NativeService(int vector, Cpu& cpu) {
         FaultStop("unsupported service: " + result.Message + ", called from " + caller());
         return;
     }
+}
+
+// DOS calls INT 24h on its own stack, the caller's registers saved below
+// the handler's frame, with AH the answers allowed, the disk area and the
+// direction, AL the drive, DI the error code and BP:SI the driver's header.
+// The bench uses the caller's stack for that picture. Fail and retry are
+// always allowed, ignore only for the data area, as DOS does for a disk.
+void Machine::RaiseCritical(Cpu& cpu, uint16_t ip) {
+    constexpr uint8_t DriveC = 2;
+    const DosFiles::CriticalError& error = Files.Critical;
+    ++CriticalErrors_;
+    Critical_.Caller = cpu;
+    Critical_.Caller.Eip = uint16_t(ip - 2);
+    Critical_.Allowed = uint8_t(Dos::CriticalFailAllowed | Dos::CriticalRetryAllowed |
+                                (error.Where == DosFiles::Area::Data ? Dos::CriticalIgnoreAllowed : 0));
+    uint16_t sp = uint16_t(cpu.Esp);
+    for (uint16_t value : {cpu.Es, cpu.Ds, uint16_t(cpu.Ebp), uint16_t(cpu.Edi), uint16_t(cpu.Esi), cpu.Dx(),
+                           cpu.Cx(), cpu.Bx(), cpu.Ax()}) {
+        sp = uint16_t(sp - 2);
+        Mem.Write16(Linear(cpu.Ss, sp), value);
+    }
+    Cpu::Set16(cpu.Esp, sp);
+    const uint8_t flags = uint8_t(Critical_.Allowed | uint8_t(error.Where) << 1 | (error.Write ? 1 : 0));
+    cpu.SetAx(uint16_t(flags << 8 | DriveC));
+    Cpu::Set16(cpu.Edi, error.Code);
+    Cpu::Set16(cpu.Ebp, Bios::CodeSegment);
+    Cpu::Set16(cpu.Esi, Bios::DiskDeviceHeaderOffset);
+    cpu.Cs = Bios::CodeSegment;
+    PushInterrupt(cpu, 0x24, Bios::CriticalReturnOffset);
+    if (Trace_) std::fprintf(stderr, "pcsim trace: INT 24h AX=%04X DI=%04X\n", cpu.Ax(), uint16_t(cpu.Edi));
+    WriteCpu(cpu);
+}
+
+// The handler returned: DOS turns an answer it does not allow into another
+// (ignore and retry into fail, fail into abort), then ignores the error (the
+// call reports success), tries the call again, ends the program as function
+// 4Ch would (none of its exit procedures run), or fails the call with
+// error 53h.
+void Machine::CriticalReturn(Cpu& cpu) {
+    enum Answer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
+    uint8_t answer = cpu.Al() & 3;
+    ++CriticalAnswers_[answer];
+    const uint8_t allowed = Critical_.Allowed;
+    if ((answer == Ignore && !(allowed & Dos::CriticalIgnoreAllowed)) ||
+        (answer == Retry && !(allowed & Dos::CriticalRetryAllowed))) {
+        answer = Fail;
+    }
+    if (answer == Fail && !(allowed & Dos::CriticalFailAllowed)) answer = Abort;
+    Cpu caller = Critical_.Caller;
+    const uint8_t function = caller.Ah();
+    if (answer == Abort) {
+        ExitCode_ = 0;
+        Ending_ = "critical error abort";
+        StopWith(Stop::Exit);
+        return;
+    }
+    if (answer != Retry) {
+        if (function == 0x3E) Files.Release(caller.Bx());  // DOS gives the handle up
+        if (answer == Ignore) caller.SetAx(caller.Cx());  // a read or write of all it asked for
+        else caller.SetAx(DosFiles::ErrorFailedByHandler);
+        // Past the stub's int 21h, whose iret takes the caller's flags with the carry.
+        caller.Eip = uint16_t(caller.Eip + 2);
+        const uint32_t frame = Linear(caller.Ss, uint16_t(caller.Esp));
+        uint16_t flags = Mem.Read16(frame + 4);
+        flags = uint16_t(answer == Fail ? flags | Cpu::CarryFlag : flags & ~Cpu::CarryFlag);
+        Mem.Write16(frame + 4, flags);
+    }
+    ++EffectCount_;
+    WriteCpu(caller);
 }
 
 int Machine::UartIndex(uint16_t port) const {
@@ -690,7 +767,7 @@ int Machine::Run() {
         if (Stop_ == Stop::Deadline || Stop_ == Stop::Idle) SyncIp();
         switch (Stop_) {
         case Stop::Exit:
-            Finish(ExitCode_, "program exit");
+            Finish(ExitCode_, Ending_.empty() ? "program exit" : Ending_);
             break;
         case Stop::EndRun:
             Finish(ExitCodeTimeLimit, "end of key script");
@@ -760,6 +837,8 @@ RunReport Machine::Report() const {
     report.IdleSkips = IdleSkips_;
     report.SkippedSeconds = double(SkippedPs_) / double(PsPerSecond);
     report.DosCalls = TheDos.Calls;
+    report.CriticalErrors = CriticalErrors_;
+    report.CriticalAnswers = CriticalAnswers_;
     report.Snapshots = SnapshotCount;
     report.FilesOpenAtExit = Files.OpenFiles();
     return report;

@@ -71,6 +71,7 @@ struct MachineSettings {
     int64_t DiskFree = -1;
     std::optional<std::vector<KeyStep>> Keys;  // none: keys come from the front end
     Picoseconds Until = Never;
+    DiskSchedule Disk;       // the drive's disk out, write-protected or swapped
     std::string StdoutPath;  // handle 1 redirected to this host file
     uint64_t JunkSeed = 0x5EED;
 };
@@ -90,6 +91,8 @@ struct RunReport {
     uint64_t IdleSkips = 0;
     double SkippedSeconds = 0;
     uint64_t DosCalls = 0;
+    uint64_t CriticalErrors = 0;                // INT 24h calls
+    std::array<uint64_t, 4> CriticalAnswers{};  // by the handler's AL: ignore, retry, abort, fail
     int Snapshots = 0;
     int FilesOpenAtExit = 0;  // handles still open on files when the run ended
     HighReadMargins HighReads;  // all sensors' answers
@@ -173,6 +176,8 @@ private:
     bool DeliverIrq0();
     void PushInterrupt(Cpu& cpu, uint8_t vector, uint16_t returnIp);
     void NativeService(int vector, Cpu& cpu);
+    void RaiseCritical(Cpu& cpu, uint16_t ip);
+    void CriticalReturn(Cpu& cpu);
     void RecoverFromException();
     bool JumpToNextEvent();
     bool IdleAtKeyboard();
@@ -222,6 +227,15 @@ private:
     std::vector<uint64_t> TickInstructions_;
     uint64_t Ticks_ = 0;
     uint32_t BiosTicksAtStart_ = 0;
+
+    // The DOS call whose critical error the INT 24h handler is deciding.
+    struct PendingCritical {
+        Cpu Caller;           // its registers, IP at the int 21h of its stub
+        uint8_t Allowed = 0;  // the answers allowed, as in AH
+    };
+    PendingCritical Critical_;
+    uint64_t CriticalErrors_ = 0;
+    std::array<uint64_t, 4> CriticalAnswers_{};
 
     std::FILE* Stdout_ = nullptr;
     bool Trace_ = false;  // PCSIM_TRACE: each return of the emulator on stderr

@@ -1,6 +1,7 @@
 // pcsim: runs a DOS .COM program on the emulated PC of the bench.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
     std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
     std::array<std::string, 4> captureFiles;
-    std::vector<std::string> sensors;
+    std::vector<std::string> sensors, diskOut, writeProtected, swaps;
     double mips = 8, until = -1;
     int64_t diskFree = -1;
     uint32_t jitter = 0, faultEvery = 1;
@@ -61,6 +62,15 @@ int main(int argc, char** argv) {
     app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)");
     app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)");
     app.add_option("--disk-free", diskFree, "the drive fills up after that many more bytes");
+    app.add_option("--disk-out", diskOut,
+                   "FROM-TO: emulated seconds in which the drive holds no disk (INT 24h \"not ready\"), repeatable")
+        ->allow_extra_args(false);
+    app.add_option("--write-protected", writeProtected,
+                   "FROM-TO: emulated seconds in which creates and writes raise INT 24h \"write protect\", repeatable")
+        ->allow_extra_args(false);
+    app.add_option("--swap-disk", swaps,
+                   "SECONDS:DIR: from then on the drive holds the folder DIR as a new disk, repeatable")
+        ->allow_extra_args(false);
     auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
     app.add_option("--snapshots", snapshots, "folder for screens: NNN.txt, NNN.attr, final.*");
     app.add_option("--until", until, "emulated-time limit in seconds; the run then ends with code 124");
@@ -107,6 +117,23 @@ int main(int argc, char** argv) {
     else if (!ParseClock(clock, settings, error)) return Usage(error);
     settings.Drive = drive;
     settings.DiskFree = diskFree;
+    for (const std::string& text : diskOut) {
+        DiskSchedule::Window window;
+        if (!ParseWindow(text, window, error)) return Usage("--disk-out " + error);
+        settings.Disk.Out.push_back(window);
+    }
+    for (const std::string& text : writeProtected) {
+        DiskSchedule::Window window;
+        if (!ParseWindow(text, window, error)) return Usage("--write-protected " + error);
+        settings.Disk.WriteProtected.push_back(window);
+    }
+    for (const std::string& text : swaps) {
+        DiskSchedule::Swap swap;
+        if (!ParseSwap(text, swap, error)) return Usage("--swap-disk " + error);
+        settings.Disk.Swaps.push_back(swap);
+    }
+    std::stable_sort(settings.Disk.Swaps.begin(), settings.Disk.Swaps.end(),
+                     [](const auto& a, const auto& b) { return a.At < b.At; });
     if (keysGiven) {
         std::vector<KeyStep> steps;
         if (!ParseKeyScript(keys, steps, error)) return Usage(error);

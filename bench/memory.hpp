@@ -123,6 +123,7 @@ struct ServiceResult {
         Block,     // waits for a key: run the call again when one may be there
         Exit,      // the program ended with Code
         Break,     // DOS acts on Ctrl-C: call INT 23h, then the call again
+        Critical,  // a critical error: call INT 24h, then act on its answer (DosFiles::Critical says which)
         EndRun,    // the key script is used up: end as at the time limit
         Fault,     // a service the bench does not provide: Message names it
     };

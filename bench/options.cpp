@@ -115,6 +115,41 @@ bool ParseFault(const std::string& text, Dht22Settings& sensor, std::string& err
     return true;
 }
 
+bool ParseWindow(const std::string& text, DiskSchedule::Window& window, std::string& error) {
+    char* end = nullptr;
+    double from = std::strtod(text.c_str(), &end);
+    double to = -1;
+    if (end != text.c_str() && *end == '-') {
+        const char* second = end + 1;
+        to = std::strtod(second, &end);
+        if (end == second) to = -1;
+    }
+    if (*end != '\0' || !std::isfinite(from) || !std::isfinite(to) || from < 0 || to <= from || to > 1e9) {
+        error = "wants FROM-TO in emulated seconds with FROM < TO, e.g. 120-300, not '" + text + "'";
+        return false;
+    }
+    window = {Picoseconds(from * double(PsPerSecond)), Picoseconds(to * double(PsPerSecond))};
+    return true;
+}
+
+bool ParseSwap(const std::string& text, DiskSchedule::Swap& swap, std::string& error) {
+    size_t colon = text.find(':');
+    char* end = nullptr;
+    double at = colon == std::string::npos ? -1 : std::strtod(text.substr(0, colon).c_str(), &end);
+    if (colon == std::string::npos || colon == 0 || *end != '\0' || !std::isfinite(at) || at < 0 || at > 1e9) {
+        error = "wants SECONDS:DIR, e.g. 300:disk2, not '" + text + "'";
+        return false;
+    }
+    std::error_code ignored;
+    swap.Folder = text.substr(colon + 1);
+    if (!std::filesystem::is_directory(swap.Folder, ignored)) {
+        error = "'" + swap.Folder.string() + "' is not a folder";
+        return false;
+    }
+    swap.At = Picoseconds(at * double(PsPerSecond));
+    return true;
+}
+
 bool ParseClock(const std::string& text, MachineSettings& settings, std::string& error) {
     int y, mo, d, h, mi, s;
     char tail;
@@ -173,6 +208,9 @@ std::string ReportJson(const RunReport& r) {
     json << "  \"idle_skips\": " << r.IdleSkips << ",\n";
     json << "  \"skipped_seconds\": " << r.SkippedSeconds << ",\n";
     json << "  \"dos_calls\": " << r.DosCalls << ",\n";
+    json << "  \"critical_errors\": " << r.CriticalErrors << ",\n";
+    json << "  \"critical_answers\": {\"ignore\": " << r.CriticalAnswers[0] << ", \"retry\": " << r.CriticalAnswers[1]
+         << ", \"abort\": " << r.CriticalAnswers[2] << ", \"fail\": " << r.CriticalAnswers[3] << "},\n";
     json << "  \"snapshots\": " << r.Snapshots << ",\n";
     json << "  \"files_open_at_exit\": " << r.FilesOpenAtExit << ",\n";
     const HighReadMargins& m = r.HighReads;

@@ -23,6 +23,10 @@ bool ParseTenths(const std::string& text, int& tenths, bool& random, std::string
 bool ParseFrame(const std::string& text, uint64_t& frame, std::string& error);
 // silent | stuck-low | truncate:N (N bits sent, 0-39) | none
 bool ParseFault(const std::string& text, Dht22Settings& sensor, std::string& error);
+// FROM-TO: a window of emulated seconds, FROM < TO.
+bool ParseWindow(const std::string& text, DiskSchedule::Window& window, std::string& error);
+// SECONDS:DIR, DIR an existing folder.
+bool ParseSwap(const std::string& text, DiskSchedule::Swap& swap, std::string& error);
 // YYYY-MM-DDTHH:MM:SS, years 1980-2099.
 bool ParseClock(const std::string& text, MachineSettings& settings, std::string& error);
 void SetClockToHostTime(MachineSettings& settings);
