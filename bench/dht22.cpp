@@ -73,6 +73,8 @@ void Dht22::Reset() {
     AnsweredBefore_ = false;
     LastRequest_ = 0;
     Requests = EarlyRequests = UnpoweredRequests = ShortStarts = 0;
+    Hung_ = false;
+    UnsuppliedSince_ = 0;
     Edges.clear();
     HighReads.clear();
     AnswerFrame_ = 0;
@@ -172,7 +174,8 @@ void Dht22::Answer(Picoseconds release) {
     t += Spread(AnswerHighUs);
     if (fault == Dht22Fault::StuckLow) {
         Edges.push_back(t);
-        Edges.push_back(Never);  // low until the supply goes
+        Edges.push_back(Never);  // low until the supply goes for long enough
+        Hung_ = true;
         if (FrameSent) FrameSent(frame);
         return;
     }
@@ -193,6 +196,7 @@ void Dht22::Answer(Picoseconds release) {
 void Dht22::SetLines(Picoseconds now, bool supplied, bool hostPullsLow) {
     if (!supplied) {
         // Without supply the sensor forgets everything, answer included.
+        if (Supplied_) UnsuppliedSince_ = now;
         Supplied_ = false;
         HostLow_ = false;
         AnsweredBefore_ = false;
@@ -204,6 +208,10 @@ void Dht22::SetLines(Picoseconds now, bool supplied, bool hostPullsLow) {
         Supplied_ = true;
         SuppliedSince_ = now;
         HostLow_ = false;
+        // A hung sensor comes back only when its supply was off long enough;
+        // after a shorter break it holds the line low again at once.
+        if (Hung_ && now - UnsuppliedSince_ < HungRecoveryOff) Edges = {now, Never};
+        else Hung_ = false;
     }
     bool answering = !Edges.empty() && now < Edges.back();
     if (hostPullsLow && !HostLow_) {

@@ -37,8 +37,10 @@
 namespace Bench {
 
 // A sensor that misbehaves, for the program's error paths: it takes the
-// request but never answers; or it answers and then holds the line low for
-// good; or it stops after a number of bits and releases the line.
+// request but never answers; or it hangs, as DHT22s are known to: it starts
+// its answer and then holds the line low until its supply has been off for
+// at least HungRecoveryOff; or it stops after a number of bits and releases
+// the line.
 enum class Dht22Fault { None, Silent, StuckLow, Truncated };
 
 struct Dht22Settings {
@@ -81,6 +83,7 @@ struct Dht22 {
     static constexpr Picoseconds StartMinimum = Milliseconds(1);
     static constexpr Picoseconds PowerUpTime = Milliseconds(1000);
     static constexpr Picoseconds RequestInterval = Milliseconds(2000);
+    static constexpr Picoseconds HungRecoveryOff = Milliseconds(100);
     // A PC paces its requests with its timer tick: one that counts 5 ms for
     // each 4.9925 ms tick and waits 2000 counted milliseconds asks about
     // 1997 ms after its previous request. Requests are counted as early only
@@ -149,6 +152,8 @@ private:
     uint64_t AnswerFrame_ = 0;
     uint64_t Answers_ = 0;
     size_t NextRecorded_ = 0;
+    bool Hung_ = false;  // holds the line low since a stuck answer
+    Picoseconds UnsuppliedSince_ = 0;
     HighReadMargins Closed_;
 };
 

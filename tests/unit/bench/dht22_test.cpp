@@ -110,6 +110,37 @@ TEST(Dht22Waveform, FaultsBreakTheAnswerAsTheyShould) {
     }
 }
 
+// A hung sensor holds the line low through every request until its supply
+// has been off for at least 100 ms; a shorter break does not bring it back.
+TEST(Dht22Waveform, AHungSensorRecoversOnlyAfterItsSupplyWasOffLongEnough) {
+    Dht22Settings settings;
+    settings.Fault = Dht22Fault::StuckLow;
+    settings.FaultEvery = 2;  // the second answer hangs
+    Dht22 sensor(settings);
+    sensor.SetLines(PoweredAt, true, false);
+    Request(sensor, StartAt);
+    Request(sensor, StartAt + Milliseconds(2000));
+    const Picoseconds hung = StartAt + Milliseconds(2000);
+    EXPECT_TRUE(sensor.PullsLow(hung + Milliseconds(1000)));
+    Request(sensor, hung + Milliseconds(2000));
+    EXPECT_EQ(sensor.Requests, 2u) << "a request to a hung sensor goes unanswered";
+
+    struct Step {
+        uint64_t OffMs;
+        bool LowAfterwards;
+    };
+    Picoseconds t = hung + Milliseconds(3000);
+    for (Step step : {Step{99, true}, Step{100, false}}) {
+        sensor.SetLines(t, false, false);
+        t += Milliseconds(step.OffMs);
+        sensor.SetLines(t, true, false);
+        EXPECT_EQ(sensor.PullsLow(t + Milliseconds(5)), step.LowAfterwards) << "off for " << step.OffMs << " ms";
+        t += Milliseconds(10);
+    }
+    Request(sensor, t + Milliseconds(1500));
+    EXPECT_EQ(sensor.Edges.size(), 2u + 80u + 2u) << "the next answer is whole again";
+}
+
 TEST(Dht22Waveform, FaultEveryNthSpoilsOnlyThoseAnswers) {
     Dht22Settings settings;
     settings.Fault = Dht22Fault::Silent;
