@@ -4,6 +4,7 @@
 #include "console/keyboard.hpp"
 #include "console/menurun.hpp"
 #include "console/screen.hpp"
+#include "platform/filehandle.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/stdstream.hpp"
 #include "platform/textfile.hpp"
@@ -22,6 +23,10 @@ constexpr uint8_t LogMenuTop = 4;
 constexpr int16_t DialogTop = 9;  // the dialogs use the rows of the help lines
 constexpr int16_t DialogBottom = 24;
 constexpr uint8_t SeparatorLength = 40;
+// A DHT22 that locks up holds the data line low until its supply goes: after
+// this many readings in a row without voltage on the line, the supply is
+// switched off, and it stays off for the pause, at least ShortestInterval.
+constexpr uint8_t HungSensorReadings = 2;
 
 const char* const FileTitle = "Soubor pro zaznam: ";
 const char* const HeaderLine = "Datum, Cas, Vlhkost [%], Teplota [st. C], Poznamky";
@@ -58,6 +63,12 @@ constexpr int32_t PartSeconds[IntervalParts] = {3600, 60, 1};
 TextFile LogFile;
 Countdown LogCountdown;
 Text255 LogLine;
+// Set while the run's separator and header are not in the file: from the
+// start until a group lands, and again when a line finds the file gone. The
+// group that lands first writes them before its line, so that no line of a
+// run stands in the file without its header.
+bool HeaderPending;
+uint8_t LowLineReadings;  // in a row, since the start or the last power-off
 
 void WriteLine(const char* text) {
     StdWrite(text, CStringLength(text));
@@ -105,18 +116,54 @@ void MakeSureTheFileExists() {
     StdEndLine();
 }
 
-// Appends LogLine, after the separator and the header when opening is set;
-// gives the group's result code. A group that fails leaves only whole lines.
-uint16_t AppendToLog(bool opening) {
+// Appends the separator and the header while they are pending, then LogLine
+// when withLine is set; gives the group's result code. A group that fails is
+// cut back to where it began, so the file keeps only whole lines.
+uint16_t AppendToLog(bool withLine) {
     FileAppend(LogFile);
-    if (opening) {
+    if (HeaderPending) {
         FileWriteText(LogFile, RepeatChar(SeparatorLength, '-'));
         FileEndLine(LogFile);
+        FileWrite(LogFile, HeaderLine, CStringLength(HeaderLine));
+        FileEndLine(LogFile);
     }
-    FileWriteText(LogFile, LogLine);
-    FileEndLine(LogFile);
+    if (withLine) {
+        FileWriteText(LogFile, LogLine);
+        FileEndLine(LogFile);
+    }
     FileClose(LogFile);
-    return FileResult();
+    const uint16_t code = FileResult();
+    if (code == FileOk) HeaderPending = false;
+    return code;
+}
+
+// Appends the reading line; true when it is in the file. A file that has
+// gone during the run (a floppy swapped, the file deleted) is created again,
+// and its block starts with the separator and the header. Create-new never
+// empties a file, so one that is there again by then is only appended to.
+// The file is created empty and then appended to, so that a failure leaves
+// no part of a line in it, as with every append.
+bool LineRecorded() {
+    const uint16_t code = AppendToLog(true);
+    if (code != DosErrorFileNotFound) return code == FileOk;
+    HeaderPending = true;
+    FileCreateNew(LogFile);
+    FileClose(LogFile);
+    FileResult();  // whatever the create met, the append finds out again
+    return AppendToLog(true) == FileOk;
+}
+
+// Only a loss of supply frees a sensor that holds the line low; ReadSensor
+// switches the supply on again at the next reading and waits its power-up
+// time. With nothing wired the supply is cycled the same way, which does no
+// harm.
+void PowerCycleAHungSensor(const ReadingText& reading) {
+    if (reading != WiringError) {
+        LowLineReadings = 0;
+    } else if (++LowLineReadings == HungSensorReadings) {
+        LowLineReadings = 0;
+        SensorPowerOff();
+    }
 }
 
 // Waits out the pause; true when Esc ended it. A waiting key is read before
@@ -134,9 +181,11 @@ void LogOneReading() {
     const Text255 stamp = TimestampText();  // the time is taken before the reading
     LogLine = stamp;
     LogLine += ", ";
-    LogLine += ReadSensor();
-    if (AppendToLog(false) != FileOk) LogLine += ", ** Chyba zaznamu!";
+    const ReadingText reading = ReadSensor();
+    LogLine += reading;
+    if (!LineRecorded()) LogLine += ", ** Chyba zaznamu!";
     StdWriteLine(LogLine);
+    PowerCycleAHungSensor(reading);
 }
 }  // namespace
 
@@ -213,9 +262,10 @@ void StartLogging() {
     WriteLine("Pro ukonceni a navrat do hlavni nabidky stisknete Esc.");
     StdEndLine();
     MakeSureTheFileExists();
-    LogLine = HeaderLine;
-    AppendToLog(true);  // a failure here shows in the reading lines
-    StdWriteLine(LogLine);
+    HeaderPending = true;
+    LowLineReadings = 0;
+    AppendToLog(false);  // a failure leaves the header to the first line that lands
+    WriteLine(HeaderLine);
     do {
         LogOneReading();
         CountdownStart(LogInterval, LogCountdown);

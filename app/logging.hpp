@@ -8,7 +8,15 @@
 // reading: "D.M.YYYY, HH:MM:SS, " and the reading text. A file that does not
 // exist is created; an existing one is never emptied, only appended to. A
 // group that fails shows ", ** Chyba zaznamu!" behind the line on the
-// screen, and the file keeps only whole lines.
+// screen, and the file keeps only whole lines. When the separator and header
+// fail, they go in before the first line that lands; a line that finds the
+// file gone creates it again, separator and header first, so every block of
+// the file starts with its header.
+//
+// A sensor that has locked up holding the data line low is power-cycled:
+// after two readings in a row without voltage on the line the supply goes
+// off, and the next reading switches it on again. A run may therefore end
+// with the supply off; the main menu's power label says so.
 #pragma once
 
 #include <stdint.h>

@@ -2,12 +2,14 @@
 // dialogs as tables of typed answers, and whole logging runs of the program
 // over the bench's DHT22 with the log file in a fresh folder per test, among
 // them the runs whose file cannot be written: read-only, in a folder that is
-// missing, on a disk that fills up.
+// missing, on a disk that fills up, a file that goes away during a run; and
+// runs over a sensor that hangs with the line low, or over nothing at all.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -16,8 +18,10 @@
 #include <vector>
 
 #include "app/logging.hpp"
+#include "app/menus.hpp"
 #include "console/screen.hpp"
 #include "platform/host/hostcontrol.hpp"
+#include "sensor/link.hpp"
 #include "sensor_line.hpp"
 #include "tests/unit/app_harness.hpp"
 #include "tests/unit/key_codes.hpp"
@@ -37,6 +41,15 @@ const std::string Intro =
     "Probiha automaticke mereni v zadanych intervalech.\r\n"
     "Pro ukonceni a navrat do hlavni nabidky stisknete Esc.\r\n\r\n";
 const std::string RecordingError = ", ** Chyba zaznamu!";
+const std::string Values = "45.6, 23.4";
+const std::string WiringError = ", , ** Chyba zapojeni - na datove lince neni napeti!";
+const std::string TimeoutError = ", , ** Chyba komunikace - neprisel ocekavany signal!";
+constexpr uint16_t FileNotFound = 0x02;
+constexpr uint16_t DriveNotReady = 0x15;
+constexpr uint16_t WriteFault = 0x1D;
+// Room for the separator and the start of the header: any group that has to
+// write them fails part-way.
+constexpr int64_t AlmostFullDisk = 50;
 const char* const Title = "Program na cteni hodnot z cidla vlhkosti a teploty AM2302/DHT22";
 const char* const FileTitle = "Soubor pro zaznam: ";
 
@@ -73,6 +86,17 @@ std::string RunOutput() {
     return start == std::string::npos ? std::string() : out.substr(start);
 }
 
+// A line without its "D.M.YYYY, HH:MM:SS, " stamp.
+std::string ReadingOf(const std::string& line) {
+    static const std::regex stamp(R"(^\d+\.\d+\.\d{4}, \d\d:\d\d:\d\d, )");
+    return std::regex_replace(line, stamp, "");
+}
+
+bool Noted(const std::string& line) {
+    return line.size() >= RecordingError.size() &&
+           line.compare(line.size() - RecordingError.size(), RecordingError.size(), RecordingError) == 0;
+}
+
 // Every reading line carries the recording note.
 void ExpectEveryLineNoted(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
@@ -104,6 +128,20 @@ void RunPart(void (*part)()) {
     }
 }
 
+// A fault in the file during a run of four readings: it strikes once the
+// screen shows After readings (0: before the run starts), and Mend, when
+// there is one, lifts it once the next reading is shown. Afterwards the file
+// holds Blocks, each a separator, the header and the shown readings of
+// those indexes; the readings Noted carry the recording note, no others.
+struct FileFault {
+    const char* What;
+    size_t After;
+    std::function<void()> Strike;
+    std::function<void()> Mend;
+    std::vector<std::vector<size_t>> Blocks;
+    std::vector<size_t> Noted;
+};
+
 // The log menu is on the screen again after a run: its item "Start" on row 6.
 bool LogMenuShown() { return Host::ScreenRow(6) == Padded("    Start"); }
 
@@ -128,6 +166,38 @@ protected:
         Type({Down, Enter});
         for (const char* answer : {"0", "0", "2"}) Host::PushInputLine(answer);
         Type({Down, Enter});
+    }
+
+    // A fresh machine, folder and sensor for the next case of a table.
+    void Fresh() {
+        TearDown();
+        Line = SensorLine();
+        SetUp();
+    }
+
+    void RunWithFileFault(const FileFault& fault) {
+        SCOPED_TRACE(fault.What);
+        Fresh();
+        StartLoggingEveryTwoSeconds();
+        AfterReadings(fault.After, fault.Strike);
+        if (fault.Mend) AfterReadings(fault.After + 1, fault.Mend);
+        AfterReadings(4, [] { Host::PushKey(Esc); });
+        ASSERT_TRUE(WaitsForAKey());
+
+        const std::vector<std::string> lines = ShownReadings();
+        ASSERT_EQ(lines.size(), 4u);
+        std::string file;
+        for (const std::vector<size_t>& block : fault.Blocks) {
+            file += Separator + Header;
+            for (size_t i : block) file += lines[i] + "\r\n";
+        }
+        EXPECT_EQ(Content("NAMERENO.CSV"), file);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const bool noted = std::find(fault.Noted.begin(), fault.Noted.end(), i) != fault.Noted.end();
+            EXPECT_EQ(Noted(lines[i]), noted) << lines[i];
+        }
+        EXPECT_EQ(RunOutput(), Intro + Header + Lines(lines));
+        EXPECT_EQ(Host::OpenHandles(), 0);
     }
 
     SensorLine Line;
@@ -380,21 +450,154 @@ TEST_F(LoggingTest, AFullDiskCostsTheLineItCutAndTheNextLineIsWrittenInFull) {
     EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines({lines[0], lines[1], lines[3]}));
 }
 
-TEST_F(LoggingTest, ASensorWithNoVoltageOnTheLineIsLoggedWithEmptyValuesAndTheNote) {
-    Line.FixedStatus = true;
-    Line.StatusValue = 0;
+// The separator and header that fail at the start go in before the first
+// line that lands, and only then; no line of a run is ever in the file
+// without its header.
+TEST_F(LoggingTest, AHeaderThatFailedGoesInBeforeTheFirstLineThatLands) {
+    using Host::FileService;
+    // The opens of a run: 1 tests that the file exists, 2 appends the
+    // header, 3 the first reading.
+    const FileFault faults[] = {
+        {"the drive not ready for the header", 0,
+         [] { Host::FailFileService(FileService::Open, DriveNotReady, 2); }, nullptr, {{0, 1, 2, 3}}, {}},
+        {"the header's write fails", 0, [] { Host::FailFileService(FileService::Write, WriteFault); },
+         nullptr, {{0, 1, 2, 3}}, {}},
+        {"the drive not ready for the header and the first reading", 0,
+         [] {
+             Host::FailFileService(FileService::Open, DriveNotReady, 2);
+             Host::FailFileService(FileService::Open, DriveNotReady, 3);
+         },
+         nullptr, {{1, 2, 3}}, {0}},
+        {"the disk full until the first reading is shown", 0, [] { Host::SetDiskFree(AlmostFullDisk); },
+         [] { Host::SetDiskFree(-1); }, {{1, 2, 3}}, {0}},
+        {"the header in, the first reading not", 0,
+         [] { Host::FailFileService(FileService::Open, DriveNotReady, 3); }, nullptr, {{1, 2, 3}}, {0}},
+    };
+    for (const FileFault& fault : faults) RunWithFileFault(fault);
+}
+
+// The file goes away after two lines (a floppy swapped, the file deleted):
+// the next line that lands creates it again and starts it with the
+// separator and the header. A file that is there after all is appended to,
+// never emptied.
+TEST_F(LoggingTest, ALineThatFindsTheFileGoneCreatesItAgainWithSeparatorAndHeader) {
+    using Host::FileService;
+    const auto remove = [this] { std::filesystem::remove(PathOf("NAMERENO.CSV")); };
+    const FileFault faults[] = {
+        {"deleted", 2, remove, nullptr, {{2, 3}}, {}},
+        {"deleted, and the drive not ready to create it", 2,
+         [remove] {
+             remove();
+             Host::FailFileService(FileService::CreateNew, DriveNotReady);
+         },
+         nullptr, {{3}}, {2}},
+        // The new file stays empty rather than end in part of a line.
+        {"deleted, and the disk full for one reading", 2,
+         [remove] {
+             remove();
+             Host::SetDiskFree(AlmostFullDisk);
+         },
+         [] { Host::SetDiskFree(-1); }, {{3}}, {2}},
+        {"reported missing, but there when created", 2,
+         [] { Host::FailFileService(FileService::Open, FileNotFound); }, nullptr, {{0, 1}, {2, 3}}, {}},
+    };
+    for (const FileFault& fault : faults) RunWithFileFault(fault);
+}
+
+// A DHT22 may lock up holding the data line low, and only a loss of supply
+// frees it. This one hangs in its third answer: that reading times out, the
+// next two find no voltage on the line, the supply goes off, and the
+// reading after that switches it on again and gets values.
+TEST_F(LoggingTest, ASensorHungWithTheLineLowIsPowerCycledAfterTwoReadingsWithoutVoltage) {
+    Bench::Dht22Settings settings;
+    settings.Fault = Bench::Dht22Fault::StuckLow;
+    settings.FaultEvery = 3;
+    Line.Sensor = Bench::Dht22(settings);
     StartLoggingEveryTwoSeconds();
-    AfterReadings(2, [] { Host::PushKey(Esc); });
+    AfterReadings(7, [] { Host::PushKey(Esc); });
     ASSERT_TRUE(WaitsForAKey());
 
     const std::vector<std::string> lines = ShownReadings();
-    ASSERT_EQ(lines.size(), 2u);
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(std::regex_match(
-            line, std::regex(R"(7\.3\.2024, 08:05:\d\d, , , \*\* Chyba zapojeni - na datove lince neni napeti!)")))
-            << line;
-    }
+    ASSERT_EQ(lines.size(), 7u);
+    const std::vector<std::string> expected = {Values,      Values,      TimeoutError, WiringError,
+                                               WiringError, Values,      Values};
+    std::vector<std::string> readings;
+    for (const std::string& line : lines) readings.push_back(ReadingOf(line));
+    EXPECT_EQ(readings, expected);
+    EXPECT_EQ(std::count_if(Line.McrWrites.begin(), Line.McrWrites.end(),
+                            [](const TestLine::McrWrite& w) { return w.Value == 0; }),
+              1);
+    EXPECT_EQ(Line.Sensor.EarlyRequests, 0u);
     EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
+}
+
+// Which readings of a run find voltage on the line (the others read it low,
+// as with nothing wired), and whether the supply is on after each: only two
+// low readings in a row switch it off, and the count starts again after.
+TEST_F(LoggingTest, TwoReadingsInARowWithoutVoltageSwitchTheSupplyOff) {
+    struct Case {
+        const char* What;
+        std::vector<bool> Voltage;
+        std::vector<bool> PoweredAfter;
+    };
+    const Case cases[] = {
+        {"never", {false, false, false, false, false}, {true, false, true, false, true}},
+        {"every second reading", {false, true, false, true, false}, {true, true, true, true, true}},
+        {"lost after one", {true, false, false, true, true}, {true, true, false, true, true}},
+        {"lost for three", {true, false, false, false, true}, {true, true, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Fresh();
+        std::vector<bool> powered;
+        const size_t n = c.Voltage.size();
+        Line.FixedStatus = !c.Voltage[0];
+        for (size_t i = 1; i <= n; ++i) {
+            AfterReadings(i, [this, &c, &powered, i, n] {
+                powered.push_back(SensorPowered);
+                if (i < n) Line.FixedStatus = !c.Voltage[i];
+            });
+        }
+        AfterReadings(n, [] { Host::PushKey(Esc); });
+        StartLoggingEveryTwoSeconds();
+        ASSERT_TRUE(WaitsForAKey());
+
+        const std::vector<std::string> lines = ShownReadings();
+        ASSERT_EQ(lines.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(ReadingOf(lines[i]), c.Voltage[i] ? Values : WiringError) << i;
+        }
+        EXPECT_EQ(powered, c.PoweredAfter);
+    }
+}
+
+// With nothing on the line every reading is the wiring error; the supply is
+// switched off after every second one and on by the next, and logging goes
+// on at its interval. A run that ends on a power-off leaves the supply off,
+// and the main menu's label says so.
+TEST_F(LoggingTest, NothingWiredLogsTheWiringErrorAtTheIntervalAndCyclesTheSupplyEverySecondReading) {
+    Line.FixedStatus = true;
+    Line.StatusValue = 0;
+    StartLoggingEveryTwoSeconds();
+    AfterReadings(4, [] { Host::PushKey(Esc); });
+    ASSERT_TRUE(WaitsForAKey());
+
+    const std::vector<std::string> lines = ShownReadings();
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(ReadingOf(lines[i]), WiringError) << lines[i];
+        if (i > 0) {
+            // The pause, and after a power-off the power-up wait of 1 s.
+            const int gap = StampSeconds(lines[i]) - StampSeconds(lines[i - 1]);
+            EXPECT_TRUE(gap >= 2 && gap <= 4) << gap;
+        }
+    }
+    std::vector<int> mcr;
+    for (const TestLine::McrWrite& write : Line.McrWrites) mcr.push_back(write.Value);
+    EXPECT_EQ(mcr, (std::vector<int>{TestLine::Rts, 0, TestLine::Rts, 0}));
+    EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
+    EXPECT_FALSE(SensorPowered);
+    EXPECT_EQ(Str(MenuItemAt(MainMenu, PowerItem).Title), "Napajeni cidla: vypnute");
 }
 
 TEST_F(LoggingTest, EscDuringAReadingLogsThatReadingAndEndsAtThePause) {
