@@ -53,6 +53,7 @@ struct Bios {
 
     static constexpr uint32_t TicksPerDay = 0x1800B0;
     static constexpr uint16_t DefaultCursorShape = 0x0607;
+    static constexpr uint16_t CursorHiddenBit = 0x2000;  // in the shape: bit 5 of the start line
 
     explicit Bios(Memory& memory) : Mem(memory) {}
 

@@ -840,6 +840,9 @@ RunReport Machine::Report() const {
     report.CriticalErrors = CriticalErrors_;
     report.CriticalAnswers = CriticalAnswers_;
     report.Snapshots = SnapshotCount;
+    report.CursorRow = TheBios.CursorRow() + 1;
+    report.CursorColumn = TheBios.CursorColumn() + 1;
+    report.CursorShown = !(TheBios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit);
     report.FilesOpenAtExit = Files.OpenFiles();
     return report;
 }

@@ -94,6 +94,8 @@ struct RunReport {
     uint64_t CriticalErrors = 0;                // INT 24h calls
     std::array<uint64_t, 4> CriticalAnswers{};  // by the handler's AL: ignore, retry, abort, fail
     int Snapshots = 0;
+    int CursorRow = 1, CursorColumn = 1;  // from 1, at the end of the run
+    bool CursorShown = true;
     int FilesOpenAtExit = 0;  // handles still open on files when the run ended
     HighReadMargins HighReads;  // all sensors' answers
 };

@@ -212,6 +212,9 @@ std::string ReportJson(const RunReport& r) {
     json << "  \"critical_answers\": {\"ignore\": " << r.CriticalAnswers[0] << ", \"retry\": " << r.CriticalAnswers[1]
          << ", \"abort\": " << r.CriticalAnswers[2] << ", \"fail\": " << r.CriticalAnswers[3] << "},\n";
     json << "  \"snapshots\": " << r.Snapshots << ",\n";
+    json << "  \"cursor_row\": " << r.CursorRow << ",\n";
+    json << "  \"cursor_col\": " << r.CursorColumn << ",\n";
+    json << "  \"cursor_shown\": " << (r.CursorShown ? "true" : "false") << ",\n";
     json << "  \"files_open_at_exit\": " << r.FilesOpenAtExit << ",\n";
     const HighReadMargins& m = r.HighReads;
     auto fraction = [](bool has, double value) {

@@ -68,14 +68,23 @@ std::string ScreenAttributes(const Bios& bios) {
     return text;
 }
 
+bool CursorShown(const Bios& bios) { return !(bios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit); }
+
+std::string CursorText(const Bios& bios) {
+    return std::to_string(bios.CursorRow() + 1) + " " + std::to_string(bios.CursorColumn() + 1) + " " +
+           (CursorShown(bios) ? "shown" : "hidden") + "\n";
+}
+
 bool WriteSnapshot(const Bios& bios, const std::filesystem::path& folder, const std::string& name) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::ofstream screen(folder / (name + ".txt"), std::ios::binary);
     std::ofstream attrs(folder / (name + ".attr"), std::ios::binary);
+    std::ofstream cursor(folder / (name + ".cursor"), std::ios::binary);
     screen << ScreenText(bios);
     attrs << ScreenAttributes(bios);
-    return bool(screen) && bool(attrs);
+    cursor << CursorText(bios);
+    return bool(screen) && bool(attrs) && bool(cursor);
 }
 
 }  // namespace Bench

@@ -3,7 +3,8 @@
 // A screen file is 25 lines of 80 characters, each cell's character code
 // shown as its code page 437 glyph in UTF-8 (cell code 0 as a blank); an
 // attribute file is 25 lines of 80 two-digit upper-case hex bytes separated
-// by blanks.
+// by blanks; a cursor file one line: the cursor's row and column (from 1)
+// and "shown" or "hidden", separated by blanks, e.g. "1 1 shown".
 #pragma once
 
 #include <stdint.h>
@@ -20,8 +21,13 @@ const char* Cp437Utf8(uint8_t code);
 
 std::string ScreenText(const Bios& bios);
 std::string ScreenAttributes(const Bios& bios);
+// The BIOS hides the cursor when bit 5 of its start scan line is set (INT 10h
+// function 01h with CH = 20h).
+bool CursorShown(const Bios& bios);
+std::string CursorText(const Bios& bios);
 
-// Writes DIR/NAME.txt and DIR/NAME.attr; false when they cannot be written.
+// Writes DIR/NAME.txt, DIR/NAME.attr and DIR/NAME.cursor; false when they
+// cannot be written.
 bool WriteSnapshot(const Bios& bios, const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace Bench

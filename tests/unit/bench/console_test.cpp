@@ -150,6 +150,11 @@ TEST_F(Console, VideoServicesSetAndReadTheCursor) {
     TheBios.Int10(read);
     EXPECT_EQ(read.Dx(), 0x0C28);
     EXPECT_EQ(read.Cx(), 0x2000);
+    EXPECT_EQ(CursorText(TheBios), "13 41 hidden\n") << "the snapshot's cursor counts from 1";
+    cpu.SetAx(0x0100);
+    cpu.SetCx(0x0607);
+    TheBios.Int10(cpu);
+    EXPECT_EQ(CursorText(TheBios), "13 41 shown\n");
     Write("Q");
     EXPECT_EQ(TheBios.CharAt(12, 40), 'Q');
     Cpu teletype;
