@@ -1,13 +1,14 @@
 #include "bench/dos.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <vector>
 
 namespace Bench {
 
 namespace {
-constexpr uint8_t Cr = '\r', Lf = '\n', Bs = '\b', Esc = 0x1B, Tab = '\t';
+constexpr uint8_t Cr = '\r', Lf = '\n', Bs = '\b', Esc = 0x1B, Tab = '\t', CtrlZ = 0x1A;
 constexpr uint8_t LineRoomOfRead = 128;  // 3Fh on the console edits a line of this room
 
 bool Leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -179,6 +180,24 @@ void Dos::TakeMidnight() {
     }
 }
 
+uint64_t Dos::HundredthsOfDay() const {
+    uint32_t ticks = TheBios.DataWord(Bios::TickCount) | uint32_t(TheBios.DataWord(Bios::TickCount + 2)) << 16;
+    // One tick is 65,536 / 1,193,182 s.
+    return uint64_t(ticks) * 65536 * 100 / 1193182;
+}
+
+// Days since 1 January 1980 (a word), minutes, hours, hundredths, seconds.
+std::array<uint8_t, 6> Dos::ClockRecord() {
+    TakeMidnight();
+    int days = 0;
+    for (int year = 1980; year < Date.Year; ++year) days += Leap(year) ? 366 : 365;
+    for (int month = 1; month < Date.Month; ++month) days += DaysIn(Date.Year, month);
+    days = std::max(days + Date.Day - 1, 0);
+    uint64_t hundredths = HundredthsOfDay();
+    return {uint8_t(days), uint8_t(days >> 8), uint8_t((hundredths / 6000) % 60), uint8_t(hundredths / 360000),
+            uint8_t(hundredths % 100), uint8_t((hundredths / 100) % 60)};
+}
+
 ServiceResult Dos::Int21(Cpu& cpu) {
     ++Calls;
     bool endRun;
@@ -297,9 +316,7 @@ ServiceResult Dos::Int21(Cpu& cpu) {
     case 0x2C: {
         uint64_t before = Mem.Changes;
         TakeMidnight();
-        uint32_t ticks = TheBios.DataWord(Bios::TickCount) | uint32_t(TheBios.DataWord(Bios::TickCount + 2)) << 16;
-        // One tick is 65,536 / 1,193,182 s.
-        uint64_t hundredths = uint64_t(ticks) * 65536 * 100 / 1193182;
+        uint64_t hundredths = HundredthsOfDay();
         cpu.SetCx(uint16_t((hundredths / 360000) << 8 | (hundredths / 6000) % 60));
         cpu.SetDx(uint16_t(((hundredths / 100) % 60) << 8 | hundredths % 100));
         return Mem.Changes == before ? ServiceResult::Unchanged() : ServiceResult::Ok();
@@ -363,11 +380,7 @@ ServiceResult Dos::WriteHandle(Cpu& cpu) {
     DosFiles::Device device = Files.DeviceOf(handle);
     std::vector<uint8_t> bytes(count);
     for (uint16_t i = 0; i < count; ++i) bytes[i] = Mem.Read8(Linear(cpu.Ds, uint16_t(cpu.Dx() + i)));
-    switch (device) {
-    case DosFiles::Device::None:
-        Fail(cpu, DosFiles::ErrorInvalidHandle);
-        return ServiceResult::Ok();
-    case DosFiles::Device::File: {
+    if (device == DosFiles::Device::File) {
         uint16_t written = 0;
         uint16_t error = Files.Write(handle, bytes.data(), count, written);
         if (error == DosFiles::ErrorCritical) return {ServiceResult::Critical, 0, {}};
@@ -378,11 +391,32 @@ ServiceResult Dos::WriteHandle(Cpu& cpu) {
         }
         return ServiceResult::Ok();
     }
+    if (uint16_t error = Files.CheckAccess(handle, true)) {
+        Fail(cpu, error);
+        return ServiceResult::Ok();
+    }
+    switch (device) {
+    case DosFiles::Device::Nul:
+        cpu.SetAx(count);
+        Succeed(cpu);
+        return ServiceResult::Ok();
     case DosFiles::Device::Aux:
     case DosFiles::Device::Printer:
-        return ServiceResult::Unsupported(std::string("INT 21h function 40h to ") +
-                                          (device == DosFiles::Device::Aux ? "AUX" : "PRN") + " (handle " +
-                                          std::to_string(handle) + ")");
+        // The BIOS data area lists no printer port, so INT 17h returns at
+        // once without an error bit and DOS's printer driver takes every
+        // byte. AUX and COMn would go through INT 14h, which the bench does
+        // not provide: their bytes go nowhere in the same way. DOS writes
+        // a character device other than the console and NUL up to a Ctrl-Z.
+        cpu.SetAx(uint16_t(std::find(bytes.begin(), bytes.end(), CtrlZ) - bytes.begin()));
+        Succeed(cpu);
+        return ServiceResult::Ok();
+    case DosFiles::Device::Clock:
+        if (count == 0) {
+            cpu.SetAx(0);
+            Succeed(cpu);
+            return ServiceResult::Ok();
+        }
+        return ServiceResult::Unsupported("INT 21h function 40h to CLOCK$ (setting the date and time)");
     default:
         if (device == DosFiles::Device::ConsoleOut && StdoutFile) {
             if (count) std::fwrite(bytes.data(), 1, count, StdoutFile);
@@ -418,8 +452,25 @@ ServiceResult Dos::ReadHandle(Cpu& cpu) {
         Succeed(cpu);
         return ServiceResult::Ok();
     }
-    if (device == DosFiles::Device::Aux || device == DosFiles::Device::Printer) {
-        return ServiceResult::Unsupported("INT 21h function 3Fh from handle " + std::to_string(handle));
+    if (uint16_t error = Files.CheckAccess(handle, false)) {
+        Fail(cpu, error);
+        return ServiceResult::Ok();
+    }
+    if (device == DosFiles::Device::Nul || device == DosFiles::Device::Aux || device == DosFiles::Device::Printer) {
+        // The end of the file at once: NUL and the printer as DOS has
+        // them; AUX so too, where DOS would wait on INT 14h for a byte.
+        cpu.SetAx(0);
+        Succeed(cpu);
+        return ServiceResult::Ok();
+    }
+    if (device == DosFiles::Device::Clock) {
+        // The clock driver's record, each read from its start.
+        std::array<uint8_t, 6> record = ClockRecord();
+        uint16_t given = std::min<uint16_t>(count, uint16_t(record.size()));
+        for (uint16_t i = 0; i < given; ++i) Mem.Write8(Linear(cpu.Ds, uint16_t(cpu.Dx() + i)), record[i]);
+        cpu.SetAx(given);
+        Succeed(cpu);
+        return ServiceResult::Ok();
     }
     if (ConsoleLine_.empty()) {
         bool complete;

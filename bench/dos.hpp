@@ -12,6 +12,17 @@
 // then calls the program's INT 23h and, when that returns, the function
 // again. 06h and 07h do not check; 07h gives Ctrl-C as character 3.
 //
+// Devices opened by name (see DosFiles) and the standard handles 3 and 4,
+// checked for the access they were opened with as DOS checks it: CON is
+// the console as handles 0 and 1 are, but never redirected; NUL takes
+// every byte and reads as the end of the file; PRN, LPTn, AUX and COMn
+// act as with nothing attached (no printer port in the BIOS data area, no
+// INT 14h): a write is taken up to a Ctrl-Z, as DOS writes a character
+// device, a read gives 0 bytes. CLOCK$ reads as DOS's clock driver gives
+// it (days since 1980, minutes, hours, hundredths, seconds), each read from
+// the start of the record; a write to it would set the date and time, and
+// stops the run as setting them does.
+//
 // Time: the date from the calendar start, advanced by the BIOS midnight
 // flag; the time of day from the BIOS tick count, as DOS computes it (so it
 // moves in steps of 1/18.2 s, and stops when the program stops the BIOS
@@ -22,6 +33,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -87,6 +99,8 @@ private:
     ServiceResult ReadKey(Cpu& cpu, bool echo, bool checkBreak);
     ServiceResult LineInput(uint8_t room, bool& complete);
     void TakeMidnight();
+    uint64_t HundredthsOfDay() const;
+    std::array<uint8_t, 6> ClockRecord();  // what a read of CLOCK$ gives
     ServiceResult FileCall(Cpu& cpu);
     ServiceResult WriteHandle(Cpu& cpu);
     ServiceResult ReadHandle(Cpu& cpu);

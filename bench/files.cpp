@@ -40,6 +40,25 @@ std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& nam
     return std::nullopt;
 }
 
+// The device a path component names: DOS compares the name before the
+// dot with its devices' names; the extension does not count.
+DosFiles::Device DeviceNamed(const std::string& component) {
+    using Device = DosFiles::Device;
+    static const struct {
+        const char* Name;
+        Device Is;
+    } devices[] = {
+        {"CON", Device::Console}, {"NUL", Device::Nul},     {"AUX", Device::Aux},      {"COM1", Device::Aux},
+        {"COM2", Device::Aux},    {"COM3", Device::Aux},    {"COM4", Device::Aux},     {"PRN", Device::Printer},
+        {"LPT1", Device::Printer}, {"LPT2", Device::Printer}, {"LPT3", Device::Printer}, {"CLOCK$", Device::Clock},
+    };
+    std::string base = Upper(component.substr(0, component.find('.')));
+    for (const auto& device : devices) {
+        if (base == device.Name) return device.Is;
+    }
+    return Device::None;
+}
+
 bool ReadOnly(const fs::path& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return false;
@@ -87,6 +106,7 @@ void DosFiles::Reset() {
         file = OpenFile{};
     }
     Devices_.fill(Device::None);
+    for (int h = 0; h < FirstFileHandle; ++h) Files_[h].Access = 2;
     Devices_[0] = Device::ConsoleIn;
     Devices_[1] = Device::ConsoleOut;
     Devices_[2] = Device::ConsoleError;
@@ -127,9 +147,24 @@ DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
         result.Error = ErrorPathNotFound;
         return result;
     }
+    // DOS looks for a device before the disk when the name has no folder
+    // part, or is \DEV\name; otherwise it walks the path on the disk.
+    const bool rooted = name[0] == '\\' || name[0] == '/';
+    if ((!rooted && parts.size() == 1) || (rooted && parts.size() == 2 && Upper(parts[0]) == "DEV")) {
+        result.IsDevice = DeviceNamed(parts.back());
+        if (result.IsDevice != Device::None) {
+            result.Exists = true;
+            result.ReachesDisk = false;
+            return result;
+        }
+    }
     std::vector<fs::path> trail{Folder_};
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i] == ".") continue;
+        if (DeviceNamed(parts[i]) != Device::None) {  // a device is no folder
+            result.Error = ErrorPathNotFound;
+            return result;
+        }
         if (parts[i] == "..") {
             if (trail.size() == 1) {
                 result.Error = ErrorPathNotFound;
@@ -149,6 +184,11 @@ DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
     std::string last = parts.back();
     if (last == "." || last == "..") {
         result.Error = ErrorAccessDenied;
+        return result;
+    }
+    result.IsDevice = DeviceNamed(last);
+    if (result.IsDevice != Device::None) {
+        result.Exists = true;
         return result;
     }
     last = CutTo83(last);
@@ -189,17 +229,33 @@ uint16_t DosFiles::CreateFile(const Resolved& where, uint16_t& handle) {
     return 0;
 }
 
+uint16_t DosFiles::OpenDevice(Device device, uint8_t access, uint16_t& handle) {
+    uint16_t h;
+    if (uint16_t error = FreeHandle(h)) return error;
+    Devices_[h] = device;
+    Files_[h] = OpenFile{-1, access, 0, Disk_, false};
+    handle = h;
+    return 0;
+}
+
 uint16_t DosFiles::Create(const std::string& name, uint16_t& handle) {
-    if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
     Resolved where = Resolve(name);
+    if (where.ReachesDisk) {
+        if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
+    }
     if (where.Error) return where.Error;
+    if (where.IsDevice != Device::None) return OpenDevice(where.IsDevice, 2, handle);
     return CreateFile(where, handle);
 }
 
 uint16_t DosFiles::CreateNew(const std::string& name, uint16_t& handle) {
-    if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
     Resolved where = Resolve(name);
+    if (where.ReachesDisk) {
+        if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
+    }
     if (where.Error) return where.Error;
+    // DOS opens a device here too: "exists" is refused for disk files only.
+    if (where.IsDevice != Device::None) return OpenDevice(where.IsDevice, 2, handle);
     if (where.Exists) return ErrorFileExists;
     return CreateFile(where, handle);
 }
@@ -207,9 +263,12 @@ uint16_t DosFiles::CreateNew(const std::string& name, uint16_t& handle) {
 uint16_t DosFiles::Open(const std::string& name, uint8_t access, uint16_t& handle) {
     uint8_t mode = access & 0x07;
     if (mode > 2) return ErrorInvalidAccess;
-    if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
     Resolved where = Resolve(name);
+    if (where.ReachesDisk) {
+        if (uint16_t critical = CheckDisk(false, Area::Directory)) return critical;
+    }
     if (where.Error) return where.Error;
+    if (where.IsDevice != Device::None) return OpenDevice(where.IsDevice, mode, handle);
     if (!where.Exists) return ErrorFileNotFound;
     if (where.IsFolder) return ErrorAccessDenied;
     if (mode != 0 && ReadOnly(where.Path)) return ErrorAccessDenied;
@@ -227,6 +286,11 @@ DosFiles::Device DosFiles::DeviceOf(uint16_t handle) const {
     return handle < Handles ? Devices_[handle] : Device::None;
 }
 
+uint16_t DosFiles::CheckAccess(uint16_t handle, bool write) const {
+    if (DeviceOf(handle) == Device::None) return ErrorInvalidHandle;
+    return Files_[handle].Access == (write ? 0 : 1) ? ErrorAccessDenied : 0;
+}
+
 int DosFiles::OpenFiles() const {
     return int(std::count(Devices_.begin(), Devices_.end(), Device::File));
 }
@@ -241,11 +305,10 @@ uint16_t DosFiles::Close(uint16_t handle) {
 }
 
 void DosFiles::Release(uint16_t handle) {
-    if (DeviceOf(handle) == Device::File) {
-        ::close(Files_[handle].Fd);
-        Files_[handle] = OpenFile{};
-    }
-    if (handle < Handles) Devices_[handle] = Device::None;
+    if (handle >= Handles) return;
+    if (Devices_[handle] == Device::File) ::close(Files_[handle].Fd);
+    Files_[handle] = OpenFile{};
+    Devices_[handle] = Device::None;
 }
 
 uint16_t DosFiles::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {

@@ -23,8 +23,22 @@
 // that raised one keeps its handle, for a retry; when the handler fails or
 // ignores the error, DOS gives the handle up all the same (Release).
 //
+// Devices: DOS's reserved names CON, NUL, AUX, COM1-COM4, PRN, LPT1-LPT3
+// and CLOCK$ name its character devices, whatever the case and whatever
+// extension follows (NUL.CSV is NUL). As DOS 3.3 and later find them: a
+// name without a folder part (C:NUL) or \DEV\NUL is the device without
+// reaching the disk; in a path (SUB\NUL, \NUL) DOS walks the folders first,
+// so the folders must exist (error 3 else, which makes "dir\NUL" a test for
+// a folder) and a disk that is out gives "drive not ready"; a device name
+// as a folder of the path is error 3. Opening or creating a device (3Ch,
+// and 5Bh too: DOS does not refuse a device as an existing file) gives a
+// handle on it, with the access asked for (creating: read and write);
+// nothing is made in the host folder, and the handle never reaches the
+// disk. What a device does with the bytes is Dos's.
+//
 // Not handled: file attributes other than read-only, sharing modes, file
-// times, wildcards (error 2), devices by name (CON, NUL, ...).
+// times, wildcards (error 2), a device name on another drive (D:NUL is
+// error 3 as any other name on D:).
 #pragma once
 
 #include <stdint.h>
@@ -79,8 +93,10 @@ struct DosFiles {
     static constexpr int Handles = 20;         // the program's handle table
     static constexpr int FirstFileHandle = 5;  // 0-4 are the standard devices
 
-    // The standard handles 0-4 (console in, out, error, AUX, PRN).
-    enum class Device { None, ConsoleIn, ConsoleOut, ConsoleError, Aux, Printer, File };
+    // What a handle is on. The standard handles 0-4 are console in, out,
+    // error, AUX and PRN; Console is CON opened by its name (never
+    // redirected); COM1-COM4 are Aux, LPT1-LPT3 Printer.
+    enum class Device { None, ConsoleIn, ConsoleOut, ConsoleError, Aux, Printer, File, Console, Nul, Clock };
 
     explicit DosFiles(std::filesystem::path folder = ".", int64_t diskFree = -1, DiskSchedule schedule = {});
     void Reset();
@@ -91,9 +107,11 @@ struct DosFiles {
 
     struct Resolved {
         uint16_t Error = 0;
-        std::filesystem::path Path;
+        std::filesystem::path Path;  // empty for a device
         bool Exists = false;
         bool IsFolder = false;
+        Device IsDevice = Device::None;  // the device the name gives, if it gives one
+        bool ReachesDisk = true;         // false: a device found without the disk
     };
     Resolved Resolve(const std::string& dosName) const;
 
@@ -108,18 +126,22 @@ struct DosFiles {
     uint16_t Seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);  // 42h
 
     Device DeviceOf(uint16_t handle) const;
+    // 0, or the error a read (write) on the handle gives for its access:
+    // DOS checks it for devices as for files.
+    uint16_t CheckAccess(uint16_t handle, bool write) const;
     int OpenFiles() const;
     int64_t DiskFree() const { return DiskFree_; }
 
 private:
     struct OpenFile {
-        int Fd = -1;
+        int Fd = -1;         // -1 on a device
         uint8_t Access = 0;  // 0 read, 1 write, 2 both
         uint32_t Position = 0;
         uint32_t Disk = 0;     // the disk it was opened on
         bool Written = false;  // its directory entry changes at close
     };
     uint16_t CreateFile(const Resolved& where, uint16_t& handle);
+    uint16_t OpenDevice(Device device, uint8_t access, uint16_t& handle);
     uint16_t FreeHandle(uint16_t& handle) const;
     // 0 when the call may reach the disk, else ErrorCritical with Critical set.
     uint16_t CheckDisk(bool write, Area area, int handle = -1);
