@@ -84,7 +84,9 @@ uint8_t Dos::TakeChar() {
 
 bool Dos::BreakRequested() {
     if (Keys.BreakPressed) {
+        // DOS takes the break's word out of the buffer with it.
         Keys.BreakPressed = false;
+        if (PendingScan_ < 0 && !Keys.Keys.empty() && Keys.Keys.front() == Keyboard::BreakWord) Keys.Keys.pop_front();
         TheBios.SetDataByte(Bios::BreakFlag, uint8_t(TheBios.DataByte(Bios::BreakFlag) | 0x80));
         return true;
     }
@@ -95,28 +97,30 @@ bool Dos::BreakRequested() {
     return false;
 }
 
-bool Dos::PollForKey(bool& endRun) {
+// A pending Ctrl-Break counts as input only for a function that checks for
+// it; the others see the word the break left in the buffer, or wait.
+bool Dos::PollForKey(bool& endRun, bool seesBreak) {
     endRun = false;
-    if (KeyWaiting() || Keys.BreakPressed) return true;
+    if (KeyWaiting() || (seesBreak && Keys.BreakPressed)) return true;
     if (IdleAtKeyboard && IdleAtKeyboard()) {
         endRun = true;
         return false;
     }
-    return KeyWaiting() || Keys.BreakPressed;
+    return KeyWaiting() || (seesBreak && Keys.BreakPressed);
 }
 
-ServiceResult Dos::WaitForKey() {
+ServiceResult Dos::WaitForKey(bool seesBreak) {
     bool endRun;
-    if (PollForKey(endRun)) return ServiceResult::Ok();
+    if (PollForKey(endRun, seesBreak)) return ServiceResult::Ok();
     if (endRun) return {ServiceResult::EndRun, 0, {}};
     return {ServiceResult::Block, 0, {}};
 }
 
 ServiceResult Dos::ReadKey(Cpu& cpu, bool echo, bool checkBreak) {
-    ServiceResult wait = WaitForKey();
+    ServiceResult wait = WaitForKey(checkBreak);
     if (checkBreak && BreakRequested()) return {ServiceResult::Break, 0, {}};
     if (wait.What != ServiceResult::Done) return wait;
-    if (!KeyWaiting()) return {ServiceResult::Block, 0, {}};  // a Ctrl-Break that 07h ignores
+    if (!KeyWaiting()) return {ServiceResult::Block, 0, {}};
     uint8_t ch = TakeChar();
     if (echo && ch != 0) ConsoleWrite(ch);
     cpu.SetAl(ch);
@@ -139,7 +143,7 @@ ServiceResult Dos::LineInput(uint8_t room, bool& complete) {
             return {ServiceResult::Break, 0, {}};
         }
         if (!KeyWaiting()) {
-            ServiceResult wait = WaitForKey();
+            ServiceResult wait = WaitForKey(true);
             if (wait.What != ServiceResult::Done) return wait;
             continue;
         }
@@ -217,16 +221,11 @@ ServiceResult Dos::Int21(Cpu& cpu) {
             cpu.SetAl(cpu.Dl());
             return ServiceResult::Ok();
         }
-        if (!PollForKey(endRun)) {
+        if (!PollForKey(endRun, false)) {
             if (endRun) return {ServiceResult::EndRun, 0, {}};
             cpu.SetAl(0);
             cpu.SetFlag(Cpu::ZeroFlag, true);
             return ServiceResult::Unchanged();
-        }
-        if (!KeyWaiting()) {  // only a Ctrl-Break, which 06h does not see
-            cpu.SetAl(0);
-            cpu.SetFlag(Cpu::ZeroFlag, true);
-            return ServiceResult::Ok();
         }
         cpu.SetAl(TakeChar());
         cpu.SetFlag(Cpu::ZeroFlag, false);
@@ -259,7 +258,7 @@ ServiceResult Dos::Int21(Cpu& cpu) {
     }
     case 0x0B: {
         if (BreakRequested()) return {ServiceResult::Break, 0, {}};
-        bool waiting = PollForKey(endRun);
+        bool waiting = PollForKey(endRun, true);
         if (endRun) return {ServiceResult::EndRun, 0, {}};
         if (BreakRequested()) return {ServiceResult::Break, 0, {}};
         waiting = KeyWaiting();
@@ -510,7 +509,7 @@ ServiceResult Dos::CriticalPrompt(Cpu& cpu) {
         uint8_t Answer;
     } choices[] = {{'A', 2}, {'R', 1}, {'I', 0}, {'F', 3}};
     for (;;) {
-        ServiceResult wait = WaitForKey();
+        ServiceResult wait = WaitForKey(false);
         if (wait.What != ServiceResult::Done) return wait;
         const char key = char(std::toupper(TakeChar()));
         for (const auto& choice : choices) {

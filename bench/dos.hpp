@@ -10,7 +10,11 @@
 // a break (01h, 02h, 08h, 09h, 0Ah, 0Bh and console output through 40h) act
 // on a Ctrl-C waiting in the buffer or a Ctrl-Break pressed: the machine
 // then calls the program's INT 23h and, when that returns, the function
-// again. 06h and 07h do not check; 07h gives Ctrl-C as character 3.
+// again. 06h and 07h do not check; 07h gives Ctrl-C as character 3. A
+// Ctrl-Break empties the type-ahead buffer and leaves the word 0000h in it
+// (see Keyboard): 06h and 07h read that as an extended key with scan code 0,
+// and the break stays pending until a function that checks acts on it,
+// maybe much later and in another screen, as on a PC.
 //
 // Devices opened by name (see DosFiles) and the standard handles 3 and 4,
 // checked for the access they were opened with as DOS checks it: CON is
@@ -93,9 +97,10 @@ private:
     bool KeyWaiting() const;
     uint8_t TakeChar();
     bool BreakRequested();
-    // Asks the script for keys; Done (key there), Block, or EndRun.
-    ServiceResult WaitForKey();
-    bool PollForKey(bool& endRun);
+    // Asks the script for keys; Done (key there, or a pending Ctrl-Break
+    // when the function sees breaks), Block, or EndRun.
+    ServiceResult WaitForKey(bool seesBreak);
+    bool PollForKey(bool& endRun, bool seesBreak);
     ServiceResult ReadKey(Cpu& cpu, bool echo, bool checkBreak);
     ServiceResult LineInput(uint8_t room, bool& complete);
     void TakeMidnight();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bench/screenfile.hpp"
+#include "bench/typing.hpp"
 
 namespace Bench {
 
@@ -58,21 +59,14 @@ int Terminal::KeyWordOf(int curses) {
     case KEY_NPAGE: return 0x5100;
     case KEY_IC: return 0x5200;
     case KEY_DC: return 0x5300;
-    case KEY_BACKSPACE:
-    case 127: return 0x0E08;
-    case KEY_ENTER:
-    case '\n':
-    case '\r': return 0x1C0D;
-    case 27: return 0x011B;
-    case '\t': return 0x0F09;
+    case KEY_BACKSPACE: return 0x0E08;
+    case KEY_ENTER: return 0x1C0D;
     case KEY_F(11): return BreakKey;
     case KEY_F(12): return QuitKey;
     default:
         break;
     }
     if (curses >= KEY_F(1) && curses <= KEY_F(10)) return 0x3B00 + ((curses - KEY_F(1)) << 8);
-    if (curses == 3) return 0x2E03;
-    if (curses > 0 && curses < 256) return curses;
     return 0;
 }
 
@@ -114,12 +108,20 @@ bool Terminal::Pace(Machine& machine) {
         EmulatedStart_ = machine.Now();
         LastDraw_ = host - DrawInterval;
     }
+    // Bytes go to the translation as they come; the keys curses knows
+    // itself as their key words.
     for (int ch; (ch = getch()) != ERR;) {
+        if (ch < 256) {
+            Typed_.push_back(ch);
+            continue;
+        }
         int word = KeyWordOf(ch);
         if (word == QuitKey) return false;
-        if (word == BreakKey) machine.Keys.PressCtrlBreak();
-        else if (word > 0) machine.Keys.Push(uint16_t(word));
+        if (word == BreakKey) Typed_.push_back(Typed::Break);
+        else if (word > 0) Typed_.push_back(Typed::Word(uint16_t(word)));
     }
+    TranslateTyped(Typed_, Waiting_);
+    FeedKeys(Waiting_, machine.Keys);
     if (host - LastDraw_ >= DrawInterval) {
         Draw(machine);
         LastDraw_ = host;

@@ -2,11 +2,14 @@
 // its 80x25 colour text screen in the terminal with ncurses, with the
 // hardware cursor, blinking and a status line beneath (what hangs on each
 // serial port, the sensor's values, the keys that leave). Terminal keys are
-// mapped to the DOS character and scan codes; F11 is Ctrl-Break, F12 leaves
-// the bench. Needs a terminal of at least 80x26.
+// mapped to the DOS character and scan codes (see bench/typing.hpp: Alt
+// keys, characters beyond ASCII, and bursts longer than the BIOS buffer,
+// which wait and go in as the program takes keys); F11 is Ctrl-Break, F12
+// leaves the bench. Needs a terminal of at least 80x26.
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <string>
 
 #include "bench/machine.hpp"
@@ -19,7 +22,8 @@ public:
     ~Terminal() override;
     bool Pace(Machine& machine) override;
 
-    // The BIOS key word of an ncurses key code, 0 for none, QuitKey for F12.
+    // The BIOS key word of one of the keys ncurses knows itself (codes from
+    // 256 on), 0 for none, QuitKey for F12, BreakKey for F11.
     static constexpr int QuitKey = -1;
     static constexpr int BreakKey = -2;
     static int KeyWordOf(int curses);
@@ -33,6 +37,8 @@ private:
     bool Started_ = false;
     std::chrono::steady_clock::time_point LastDraw_;
     bool Colour16_ = false;
+    std::deque<int> Typed_;    // the terminal's codes not yet translated
+    std::deque<int> Waiting_;  // key words that have not fitted into the BIOS buffer yet
 };
 
 }  // namespace Bench

@@ -148,6 +148,31 @@ TEST(MachineBreak, CtrlCIsActedOnByTheFunctionsThatCheck) {
     }
 }
 
+// Ctrl-Break as a PC's keyboard and DOS give it: the buffer emptied, the
+// word 0000h left in it, which function 07h reads as an extended key with
+// scan code 0; the break stays pending through reads that do not check and
+// ends the program at the first function that does (0Bh here).
+TEST(MachineBreak, CtrlBreakReachesAReadThatDoesNotCheckAsAZeroKeyAndStaysPending) {
+    Program p;
+    p.SetVector(0x23, "break");
+    for (int i = 0; i < 3; ++i) p.Int21(0x0700).Emit({0xA2}).AddressOf("read" + std::to_string(i));  // mov [readN],al
+    p.Int21(0x0B00).Exit(0);
+    p.Label("break").Emit({0xA0}).AddressOf("read2");  // the third key as the exit code
+    p.Emit({0xB4, 0x4C}).Int(0x21);
+    for (int i = 0; i < 3; ++i) p.Label("read" + std::to_string(i)).Emit({0xEE});
+    MachineSettings settings = BenchTest::TestSettings(10);
+    std::vector<KeyStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("Ctrl-Break 'x'", steps, error)) << error;
+    settings.Keys = steps;
+    Machine machine(settings);
+    ASSERT_TRUE(machine.Load(p.Image(), error)) << error;
+    EXPECT_EQ(machine.Run(), 'x') << "0, 0, then x; the 0Bh after them acts on the break: " << machine.FaultMessage();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(machine.Mem.Read8(Linear(Machine::PspSegment, p.Labels.at("read" + std::to_string(i)))), 0) << i;
+    }
+}
+
 TEST(MachineDivide, DivideErrorsGoThroughTheProgramsVectorEachTime) {
     // The handler counts and skips the 2-byte div; two divisions by zero,
     // then the count is the exit code. A second fault must not become a
