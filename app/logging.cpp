@@ -1,6 +1,6 @@
 #include "app/logging.hpp"
 
-#include "app/program.hpp"
+#include "app/frame.hpp"
 #include "console/keyboard.hpp"
 #include "console/menurun.hpp"
 #include "console/screen.hpp"
@@ -90,6 +90,15 @@ Text255 AskWithCurrent(const char* prompt, const Text255& current) {
 }
 
 void ClearDialog() { ClearRows(DialogTop, DialogBottom, PlainAttr); }
+
+// DOS's line input ends a line at each Esc with "\" and starts a new one,
+// and the console scrolls the whole screen once it is at the bottom, so a
+// few Esc keys push the title and the credit off. The menu's next run draws
+// its own rows again; the frame is drawn here.
+void CloseDialog() {
+    ClearDialog();
+    RedrawFrame();
+}
 
 // A dialog's first line starts at column 2 of row 10, below the menu's items.
 void OpenDialog() {
@@ -230,7 +239,7 @@ void EditLogFileName() {
         LogFileName = UpperText(answer);  // only a to z change; nothing is trimmed
         ShowFileNameTitle();
     }
-    ClearDialog();
+    CloseDialog();
 }
 
 void EditLogInterval() {
@@ -252,7 +261,7 @@ void EditLogInterval() {
     MenuSetTitle(IntervalItem, title, LogMenu);
     LogInterval = int32_t(sum);
     if (LogInterval < ShortestInterval) LogInterval = ShortestInterval;
-    ClearDialog();
+    CloseDialog();
 }
 
 void StartLogging() {

@@ -1,6 +1,6 @@
 #include "app/measure.hpp"
 
-#include "app/program.hpp"
+#include "app/frame.hpp"
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
 #include "sensor/link.hpp"

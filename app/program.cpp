@@ -1,5 +1,6 @@
 #include "app/program.hpp"
 
+#include "app/frame.hpp"
 #include "app/logging.hpp"
 #include "app/measure.hpp"
 #include "app/menus.hpp"
@@ -13,14 +14,7 @@
 namespace {
 constexpr uint8_t MenuTop = 4;
 constexpr uint8_t SerialPorts = 4;
-constexpr TextAttribute TitleAttr = 4;   // red
-constexpr TextAttribute RuleAttr = 1;    // blue
-constexpr TextAttribute CreditAttr = 8;  // dark grey
 constexpr TextAttribute WarningAttr = 12;  // light red
-constexpr uint8_t RuleLength = 63;
-
-const char* const TitleText = "Program na cteni hodnot z cidla vlhkosti a teploty AM2302/DHT22";
-const char* const CreditText = "VLHKOMER";
 
 // The main menu's items in their order; each choice's number is its place.
 enum MainChoice : uint8_t { ChoosePort = 1, SwitchPower, Manual, Automatic, Logging, Quit };
@@ -68,19 +62,30 @@ void BuildPortMenu() {
     }
 }
 
-// The screen as DOS had it: empty, light grey, the cursor shown at the top.
-[[noreturn]] void RestoreScreenAndEnd() {
+// Set once SensorPort holds a port that the computer has; until then the
+// serial port is not to be touched, not even on the way out.
+bool SensorPortChosen;
+ExitProcedure PreviousExitProcedure;
+
+// Runs on every way out, before the timer's procedure: the normal end and
+// the no-port exit end through it, and so do a break, which DOS acts on at a
+// prompt or a key poll of any screen, and a run-time error. It does what the
+// normal end does, in its order: the supply off first, while the screen
+// still shows where the program was, then the screen as DOS had it: empty,
+// light grey, the cursor shown at the top left.
+void ApplicationExit() {
+    RegisterExitProcedure(PreviousExitProcedure);
+    if (SensorPortChosen && SensorPowered) SensorPowerOff();
     ClearScreen(PlainAttr);
     SetCursorPos(1, 1);
     ShowCursor();
-    Terminate(0);
 }
 
 [[noreturn]] void NoPortExit() {
     PutText(10, 10, WarningAttr, "Tenhle pocitac nema seriovy port, cidlo neni kam pripojit.");
     PutText(25, 12, PlainAttr, "Konec libovolnou klavesou.");
     PressAnyKey();
-    RestoreScreenAndEnd();
+    Terminate(0);
 }
 
 void ChooseThePort() {
@@ -118,18 +123,14 @@ void MainLoop() {
 }
 }  // namespace
 
-void ShowTitle() {
-    PutText(8, 1, TitleAttr, TitleText);
-    PutText(8, 2, RuleAttr, RepeatChar(RuleLength, '='));
-    PutText(30, 25, CreditAttr, CreditText);
-}
-
-void ClearWorkArea() { ClearRows(WorkAreaTop, WorkAreaBottom, PlainAttr); }
-
 void RunApplication() {
     TimerInit();
     KeyboardInit();
     ScreenInit();
+    // Registered after the timer's, so it runs before it.
+    SensorPortChosen = false;
+    PreviousExitProcedure = RegisteredExitProcedure();
+    RegisterExitProcedure(ApplicationExit);
     SetTextMode();
     HideCursor();
     ShowTitle();
@@ -140,7 +141,7 @@ void RunApplication() {
     SensorPort = ComPortBase(1);
     SensorPowered = false;
     SensorWaitMs = 0;
+    SensorPortChosen = true;
     MainLoop();
-    if (SensorPowered) SensorPowerOff();
-    RestoreScreenAndEnd();
+    Terminate(0);  // the exit procedure switches the supply off and restores the screen
 }

@@ -106,7 +106,8 @@ size_t KeysWaiting();
 void PushCtrlBreak();  // acted on at the next DOS service that checks for a break
 void ScheduleCtrlBreak(uint64_t atMicroseconds);  // a Ctrl-Break pressed at that moment
 
-// Standard streams.
+// Standard streams. A pushed line is what the user types before Enter; an
+// Esc (27) in it drops what came before, as DOS's line input does.
 void PushInputLine(const std::string& line);
 std::string StdOut();
 void ClearStdOut();

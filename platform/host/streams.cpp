@@ -3,7 +3,9 @@
 //
 // Standard output is never redirected here. Line input is DOS's: it checks
 // for a break first, keeps what fits, echoes what it kept as typing would
-// and ends the echo with a line end.
+// and ends the echo with a line end. An Esc (27) in a pushed line is the key
+// as DOS's line input takes it: what was typed before it is dropped, and the
+// echo shows "\" and goes on at the start of the next row.
 #include <stdint.h>
 
 #include <deque>
@@ -16,6 +18,8 @@
 namespace {
 
 using namespace Host::Internal;
+
+constexpr char Esc = 27;
 
 std::string Captured;
 std::deque<std::string> InputLines;
@@ -61,6 +65,11 @@ uint8_t StdReadLine(char* chars, uint8_t room) {
     if (InputLines.empty()) throw Host::HostStop{"input lines exhausted"};
     std::string line = InputLines.front();
     InputLines.pop_front();
+    for (size_t esc = line.find(Esc); esc != std::string::npos; esc = line.find(Esc)) {
+        Show(line.data(), esc);
+        Show("\\\r\n", 3);
+        line.erase(0, esc + 1);
+    }
     uint8_t kept = uint8_t(line.size() < room ? line.size() : room);
     line.copy(chars, kept);
     Show(line.data(), kept);

@@ -45,7 +45,7 @@ done
 
 # A break typed in the main menu (a read that does not check) is not lost:
 # it ends the program at the automatic screen's first look at the keyboard.
-run menu_break "Ctrl-Break Up Down $automatic wait:3000"
+run menu_break "Ctrl-Break Down Up $automatic wait:3000"
 left_usable 255
 check "sensor requests before the end" "$(field sensor_requests)" 1
 # Ctrl-C in a menu is the character 3, which the menu passes over.
@@ -56,7 +56,7 @@ left_usable 0
 mkdir -p "$work/prompts.drive"
 run prompts "$log_menu Enter 'abc' snap Enter snap Down Enter '0' snap Enter '0' Enter '7' Enter snap" \
   --drive "$work/prompts.drive"
-check "cursor while the name is typed" "$(cursor 001)" "10 41 shown"
+check "cursor while the name is typed" "$(cursor 001)" "10 43 shown"
 check "cursor after the name dialog" "$(cut -d' ' -f3 <<< "$(cursor 002)")" hidden
 check "cursor while the hours are typed" "$(cut -d' ' -f3 <<< "$(cursor 003)")" shown
 check "cursor after the interval dialog" "$(cut -d' ' -f3 <<< "$(cursor 004)")" hidden

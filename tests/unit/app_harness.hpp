@@ -29,6 +29,11 @@ constexpr int Columns = 80;
 constexpr uint8_t Plain = 7;
 constexpr uint64_t Ms = 1000;
 constexpr uint64_t KeyGap = 100 * Ms;
+constexpr uint16_t CtrlC = 3;
+constexpr uint8_t TitleAttr = 4;
+constexpr uint8_t RuleAttr = 1;
+constexpr uint8_t CreditAttr = 8;
+inline const std::string TitleText = "Program na cteni hodnot z cidla vlhkosti a teploty AM2302/DHT22";
 
 template <unsigned N>
 std::string Str(const BoundedText<N>& text) {
@@ -59,6 +64,11 @@ inline void Type(const std::vector<uint16_t>& keys) {
 inline void Type(std::initializer_list<uint16_t> keys) { Type(std::vector<uint16_t>(keys)); }
 
 inline void Pause(uint64_t microseconds) { ScriptAt += microseconds; }
+
+// A break typed at the moment of the last scripted key, behind it: the key
+// is taken first, and the break waits for the next service that checks.
+inline void CtrlCBehindTheLastKey() { Host::ScheduleKey(ScriptAt, CtrlC); }
+inline void CtrlBreakBehindTheLastKey() { Host::ScheduleCtrlBreak(ScriptAt); }
 
 inline void SetPorts(uint16_t com1, uint16_t com2, uint16_t com3, uint16_t com4) {
     const uint16_t words[] = {com1, com2, com3, com4};
@@ -113,6 +123,38 @@ inline void InstallProbes() {
     const FarAddress entry = HostInterruptAddress(ProbeTick);
     Host::PokeWord(8 * 4, entry.Offset);
     Host::PokeWord(8 * 4 + 2, entry.Segment);
+}
+
+// A row of attribute base with count cells of attr from column first.
+inline std::string AttrsWith(uint8_t base, int first, size_t count, uint8_t attr) {
+    std::string attrs(Columns, char(base));
+    attrs.replace(size_t(first - 1), count, std::string(count, char(attr)));
+    return attrs;
+}
+
+// The frame that the program's screens share: the title and its rule from
+// column 8, row 3 empty, and the credit alone on row 25 from column 30.
+inline void ExpectTheFrame() {
+    EXPECT_EQ(Host::ScreenRow(1), Padded(std::string(7, ' ') + TitleText));
+    EXPECT_EQ(Attrs(1), AttrsWith(Plain, 8, TitleText.size(), TitleAttr));
+    EXPECT_EQ(Host::ScreenRow(2), Padded(std::string(7, ' ') + std::string(63, '=')));
+    EXPECT_EQ(Attrs(2), AttrsWith(Plain, 8, 63, RuleAttr));
+    EXPECT_EQ(Host::ScreenRow(3), Blanks());
+    EXPECT_EQ(Attrs(3), std::string(Columns, char(Plain)));
+    EXPECT_EQ(Host::ScreenRow(25), Padded(std::string(29, ' ') + "VLHKOMER"));
+    EXPECT_EQ(Attrs(25), AttrsWith(Plain, 30, 8, CreditAttr));
+}
+
+// What every way out leaves: the screen empty in light grey, the cursor
+// shown at the top left.
+inline void ExpectPlainScreenWithTheCursorShownAtTheTop() {
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(Host::ScreenRow(row), Blanks()) << row;
+        EXPECT_EQ(Attrs(row), std::string(Columns, char(Plain))) << row;
+    }
+    EXPECT_EQ(Host::CursorRow(), 0);
+    EXPECT_EQ(Host::CursorColumn(), 0);
+    EXPECT_EQ(Host::CursorShape(), 0x0607);
 }
 
 inline void ExpectTheTimerGivenBack() {

@@ -12,12 +12,14 @@
 
 #include "tests/unit/app_harness.hpp"
 #include "tests/unit/key_codes.hpp"
+#include "app/frame.hpp"
 #include "app/measure.hpp"
 #include "app/menus.hpp"
 #include "app/program.hpp"
 #include "console/keyboard.hpp"
 #include "console/menu.hpp"
 #include "console/screen.hpp"
+#include "platform/exitproc.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/interrupts.hpp"
 #include "sensor/link.hpp"
@@ -52,13 +54,6 @@ const char* const TimeoutNote = "Chyba komunikace - neprisel ocekavany signal!";
 const char* const WiringNote = "Chyba zapojeni - na datove lince neni napeti!";
 const char* const ChecksumNote = "Nesedi kontrolni soucet!";
 
-// A row of attribute base with count cells of attr from column first.
-std::string AttrsWith(uint8_t base, int first, size_t count, uint8_t attr) {
-    std::string attrs(Columns, char(base));
-    attrs.replace(size_t(first - 1), count, std::string(count, char(attr)));
-    return attrs;
-}
-
 // A menu bar row as MenuRun draws it from column 4.
 std::string BarRow(const std::string& title) { return Padded("    " + title); }
 
@@ -89,33 +84,25 @@ size_t AccessesWithin(uint16_t first, uint16_t last) {
     return count;
 }
 
-// A UART on COM1 that keeps, for each write to its modem control register,
-// one screen row as it was at that moment.
+// A UART (COM1 unless told) that keeps, for each write to its modem control
+// register, one screen row as it was at that moment. Its status register
+// reads 00h: no voltage on the data line.
 struct ModemControlWatch {
+    uint16_t Port = Com1;
     int Row = 1;
     std::vector<uint8_t> Values;
     std::vector<std::string> RowsSeen;
 
     void Attach() {
         Host::AttachDevice(
-            Com1, 8, [](uint16_t) { return uint8_t(0); },
+            Port, 8, [](uint16_t) { return uint8_t(0); },
             [this](uint16_t port, uint8_t value) {
-                if (port != Com1 + ModemControl) return;
+                if (port != Port + ModemControl) return;
                 Values.push_back(value);
                 RowsSeen.push_back(Host::ScreenRow(Row));
             });
     }
 };
-
-void ExpectPlainScreenWithTheCursorShownAtTheTop() {
-    for (int row = 1; row <= 25; ++row) {
-        EXPECT_EQ(Host::ScreenRow(row), Blanks()) << row;
-        EXPECT_EQ(Attrs(row), std::string(Columns, char(Plain))) << row;
-    }
-    EXPECT_EQ(Host::CursorRow(), 0);
-    EXPECT_EQ(Host::CursorColumn(), 0);
-    EXPECT_EQ(Host::CursorShape(), 0x0607);
-}
 
 class ApplicationTest : public ::testing::Test {
 protected:
@@ -232,26 +219,41 @@ TEST_F(ApplicationTest, NoComOneShowsTheNoPortMessageAndWaitsForAKey) {
     for (int row = 4; row <= 9; ++row) EXPECT_EQ(Host::ScreenRow(row), Blanks()) << row;
 }
 
-TEST_F(ApplicationTest, NoPortExitEndsOnAnyKeyWithCodeZeroLeavingTheUartsAlone) {
+// The key that ends the no-port message may also be a break, which DOS acts
+// on while the program waits: the same end, with code 255.
+TEST_F(ApplicationTest, NoPortExitEndsOnAnyKeyOrABreakLeavingTheUartsAlone) {
+    constexpr uint16_t CtrlBreak = 0xFFFF;
     struct Case {
         const char* What;
         uint16_t Bases[4];
         uint16_t Key;
+        int Code;
     };
     const Case cases[] = {
-        {"only COM2, a letter", {0, Com2, 0, 0}, 'a'},
-        {"no port at all, Esc", {0, 0, 0, 0}, Esc},
-        {"COM2 to COM4, a function key", {0, Com2, Com3, Com4}, F1},
+        {"only COM2, a letter", {0, Com2, 0, 0}, 'a', 0},
+        {"no port at all, Esc", {0, 0, 0, 0}, Esc, 0},
+        {"COM2 to COM4, a function key", {0, Com2, Com3, Com4}, F1, 0},
+        {"only COM2, Ctrl-C", {0, Com2, 0, 0}, CtrlC, 255},
+        {"COM2 to COM4, Ctrl-Break", {0, Com2, Com3, Com4}, CtrlBreak, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         SetUp();
         SetPorts(c.Bases[0], c.Bases[1], c.Bases[2], c.Bases[3]);
+        // The link's variables get their start values only once a port is in
+        // use: whatever they hold before must not lead the way out to a port.
+        SensorPort = Com2;
+        SensorPowered = true;
         Host::PushKey(Enter);  // typed before the message: not taken for the key
         Pause(500 * Ms);
-        Type({c.Key});
+        if (c.Key == CtrlBreak) {
+            Pause(KeyGap);
+            CtrlBreakBehindTheLastKey();
+        } else {
+            Type({c.Key});
+        }
 
-        EXPECT_EQ(ExitCode(), 0);
+        EXPECT_EQ(ExitCode(), c.Code);
         EXPECT_GE(Host::NowMicroseconds(), ScriptAt);
         EXPECT_EQ(AccessesWithin(0x2F8, 0x2FF), 0u);
         EXPECT_EQ(AccessesWithin(0x3F8, 0x3FF), 0u);
@@ -290,6 +292,65 @@ TEST_F(ApplicationTest, EscAndTheLastItemEndTheProgramAlikeSwitchingTheSupplyOff
         }
         ExpectPlainScreenWithTheCursorShownAtTheTop();
         ExpectTheTimerGivenBack();
+    }
+}
+
+// DOS acts on a break at line input and at the key-available test (in a
+// menu, Ctrl-C is only the character 3), and a run-time error can strike
+// anywhere: the runtime's handler ends the program with 200, as a probe does
+// here. Each way out leaves what the normal end leaves: the supply switched
+// off on the port in use while the screen still showed the program, then
+// the screen blank in light grey with the cursor shown at the top left.
+TEST_F(ApplicationTest, EveryWayOutSwitchesTheSupplyOffAndLeavesAPlainScreen) {
+    enum class Way { LastKey, CtrlC, CtrlBreak, RunTimeError };
+    struct Case {
+        const char* What;
+        uint16_t Port;               // the port in use, whose modem control is watched
+        std::vector<uint16_t> Keys;  // the way out comes right behind the last
+        Way Out;
+        int Code;
+        std::vector<uint8_t> Mcr;
+    };
+    const Case cases[] = {
+        {"Esc in the main menu, the supply on", Com1, {Down, Enter, Esc}, Way::LastKey, 0, {McrRts, McrOff}},
+        {"Ctrl-C at the file name prompt, the supply off", Com1, {End, Up, Enter, Enter}, Way::CtrlC, 255, {}},
+        {"Ctrl-Break at the file name prompt, the supply on",
+         Com1, {Down, Enter, End, Up, Enter, Enter}, Way::CtrlBreak, 255, {McrRts, McrOff}},
+        {"Ctrl-C at the interval prompt, COM2 in use and on",
+         Com2, {Enter, Down, Enter, Down, Enter, End, Up, Enter, Down, Enter}, Way::CtrlC, 255, {McrRts, McrOff}},
+        {"Ctrl-C in the automatic screen", Com1, {Down, Down, Down, Enter}, Way::CtrlC, 255, {McrRts, McrOff}},
+        {"a run-time error during a manual reading", Com1, {Down, Down, Enter, 'x'}, Way::RunTimeError, 200,
+         {McrRts, McrOff}},
+        {"a run-time error in the main menu, COM2 in use and on",
+         Com2, {Enter, Down, Enter, Down, Enter}, Way::RunTimeError, 200, {McrRts, McrOff}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        ModemControlWatch watch;
+        watch.Port = c.Port;
+        watch.Attach();
+        InstallProbes();
+        Type(c.Keys);
+        if (c.Out == Way::CtrlC) CtrlCBehindTheLastKey();
+        if (c.Out == Way::CtrlBreak) CtrlBreakBehindTheLastKey();
+        if (c.Out == Way::RunTimeError) {
+            Probes.push_back(Probe{ScriptAt + 500 * Ms, [] { Terminate(ExitCodeDivideError); }, false});
+            Host::ScheduleKey(ScriptAt + 2000 * Ms, Esc);  // time runs on until the error
+        }
+
+        EXPECT_EQ(ExitCode(), c.Code);
+        EXPECT_EQ(watch.Values, c.Mcr);
+        if (!watch.RowsSeen.empty()) {
+            EXPECT_EQ(watch.RowsSeen.back(), Padded(std::string(7, ' ') + Title));
+        }
+        EXPECT_FALSE(SensorPowered);
+        const uint16_t otherPort = c.Port == Com1 ? Com2 : Com1;
+        EXPECT_EQ(AccessesWithin(otherPort, otherPort + 7), 0u);
+        ExpectPlainScreenWithTheCursorShownAtTheTop();
+        EXPECT_EQ(Host::PitDivisor(), 65536u);
+        const FarAddress vector8{Host::PeekWord(8 * 4), Host::PeekWord(8 * 4 + 2)};
+        EXPECT_TRUE(vector8 == HostInterruptAddress(ProbeTick));
     }
 }
 

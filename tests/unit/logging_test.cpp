@@ -279,7 +279,9 @@ TEST_F(LoggingTest, IntervalDialogKeepsHoursAndMinutesIn16BitsAndTheIntervalAtLe
     }
 }
 
-TEST_F(LoggingTest, DialogsClearTheirRowsAndLeaveTheMenuItemsAlone) {
+// The dialogs clear their rows and draw the frame again; the menu's items
+// (rows 4 to 7) and the blank row under them are not touched.
+TEST_F(LoggingTest, DialogsClearTheirRowsRedrawTheFrameAndLeaveTheMenuItemsAlone) {
     RunPart([] { InitLogging(); });
     for (int row = 1; row <= 25; ++row) {
         for (int col = 1; col <= Columns; ++col) {
@@ -291,12 +293,55 @@ TEST_F(LoggingTest, DialogsClearTheirRowsAndLeaveTheMenuItemsAlone) {
         EditLogInterval();
         EditLogFileName();
     });
-    for (int row = 1; row <= 25; ++row) {
-        const bool dialog = row >= 9 && row <= 24;
+    ExpectTheFrame();
+    for (int row = 4; row <= 24; ++row) {
+        const bool dialog = row >= 9;
         EXPECT_EQ(Host::ScreenRow(row), dialog ? Blanks() : std::string(Columns, char(0xB1))) << row;
         EXPECT_EQ(Attrs(row), std::string(Columns, char(dialog ? Plain : 0x5A))) << row;
     }
     EXPECT_EQ(Host::CursorShape() & 0x2000, 0x2000);  // hidden again
+}
+
+// Each Esc at a prompt ends DOS's input line with "\" and starts a new row,
+// so enough of them scroll the whole screen. Once the dialog is done, the
+// title and the credit are back, in the log menu and in the main menu after
+// it, and the answers typed after the Esc keys are the ones taken.
+TEST_F(LoggingTest, TheFrameIsBackAfterADialogAnsweredWithEscKeys) {
+    const std::string escs(20, '\x1b');
+    struct Case {
+        const char* What;
+        std::vector<uint16_t> Keys;      // from the log menu: the dialog's item
+        std::vector<std::string> Lines;  // the answers as typed
+        std::vector<uint16_t> After;     // keys once the dialog is done
+        std::string Row4;                // the first menu item then shown
+        std::string Name;
+        int32_t Interval;
+    };
+    const Case cases[] = {
+        {"the file name, Esc keys before the name", {Enter}, {escs + "data.csv"}, {},
+         std::string("    ") + FileTitle + "DATA.CSV", "DATA.CSV", 60},
+        {"the file name, Esc keys alone", {Enter}, {escs}, {},
+         std::string("    ") + FileTitle + "NAMERENO.CSV", "NAMERENO.CSV", 60},
+        {"the interval, Esc keys at every prompt", {Down, Enter}, {"\x1b\x1b\x1b" "1", escs + "2", escs + "3"}, {},
+         std::string("    ") + FileTitle + "NAMERENO.CSV", "NAMERENO.CSV", 3723},
+        {"the file name, then back in the main menu", {Enter}, {escs + "a.csv"}, {Esc}, "    Port: COM1",
+         "A.CSV", 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Fresh();
+        Type({Down, Down, Down, Down, Enter});
+        Type(c.Keys);
+        for (const std::string& line : c.Lines) Host::PushInputLine(line);
+        Type(c.After);
+        ASSERT_TRUE(WaitsForAKey());
+
+        ExpectTheFrame();
+        EXPECT_EQ(Host::ScreenRow(4), Padded(c.Row4));
+        for (int row = 14; row <= 24; ++row) EXPECT_EQ(Host::ScreenRow(row), Blanks()) << row;
+        EXPECT_EQ(Str(LogFileName), c.Name);
+        EXPECT_EQ(LogInterval, c.Interval);
+    }
 }
 
 TEST_F(LoggingTest, FileNameDialogTakesTheAnswerInCapitalsAndUpTo79Characters) {
@@ -627,7 +672,47 @@ TEST_F(LoggingTest, OtherKeysDuringThePauseAreSwallowedAndDoNotShortenIt) {
     EXPECT_EQ(Host::ScreenAttr(4, 6), Highlight);  // the Down was not taken by the menu
 }
 
-TEST_F(LoggingTest, CtrlBreakDuringThePauseEndsTheProgramWithTheFileCompleteAndTheTimerBack) {
+// The first reading of a run powers the sensor up (1 s) and, with nothing
+// answering on a line that stays high, waits out the answer's time-out
+// (0.5 s): some 1.5 s from its start to its line. The pause is counted in
+// calendar seconds from the second in which the line was shown, so the next
+// start signal comes more than the interval less one second after the line,
+// and at most the interval after it; a pause counted from the reading's start
+// would be short by the reading's 1.5 s.
+TEST_F(LoggingTest, ThePauseRunsFromTheMomentTheLineIsShown) {
+    constexpr uint64_t ProbeLag = 60 * Ms;  // probes act on every eleventh tick
+    constexpr uint64_t TickLag = 5 * Ms;    // the pause ends at the tick after the second's change
+    for (const char* interval : {"3", "5", "8"}) {
+        SCOPED_TRACE(interval);
+        Fresh();
+        Line.FixedStatus = true;
+        Line.StatusValue = TestLine::Cts;
+        Type({Down, Down, Down, Down, Enter});
+        Type({Down, Enter});
+        for (const char* answer : {"0", "0", interval}) Host::PushInputLine(answer);
+        Type({Down, Enter});
+        uint64_t shownAt = 0;
+        AfterReadings(1, [&shownAt] { shownAt = Host::NowMicroseconds(); });
+        AfterReadings(2, [] { Host::PushKey(Esc); });
+        ASSERT_TRUE(WaitsForAKey());
+
+        ASSERT_EQ(ShownReadings().size(), 2u);
+        EXPECT_EQ(ReadingOf(ShownReadings()[0]), TimeoutError);
+        std::vector<uint64_t> startSignals;
+        for (const TestLine::McrWrite& write : Line.McrWrites) {
+            if (write.Value & TestLine::Dtr) startSignals.push_back(write.Time);
+        }
+        ASSERT_EQ(startSignals.size(), 2u);
+        ASSERT_FALSE(Line.McrWrites.empty());
+        EXPECT_GE(shownAt - Line.McrWrites.front().Time, 1500 * Ms);  // the reading's length
+        const uint64_t pause = startSignals[1] - shownAt;
+        const uint64_t seconds = uint64_t(atoi(interval)) * 1000 * Ms;
+        EXPECT_GT(pause + ProbeLag, seconds - 1000 * Ms);
+        EXPECT_LE(pause, seconds + TickLag);
+    }
+}
+
+TEST_F(LoggingTest, CtrlBreakDuringThePauseEndsTheProgramWithTheFileCompleteTheSupplyOffAndTheTimerBack) {
     StartLoggingEveryTwoSeconds();
     AfterReadings(2, [] { Host::PushCtrlBreak(); });
     EXPECT_EQ(ExitCode(), 255);
@@ -636,6 +721,10 @@ TEST_F(LoggingTest, CtrlBreakDuringThePauseEndsTheProgramWithTheFileCompleteAndT
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
     EXPECT_EQ(Host::OpenHandles(), 0);
+    // As at the normal end: the supply off, the screen plain, the cursor shown.
+    ASSERT_FALSE(Line.McrWrites.empty());
+    EXPECT_EQ(Line.McrWrites.back().Value, 0);
+    ExpectPlainScreenWithTheCursorShownAtTheTop();
     // The timer as it was before the start: the standard rate, and vector 8
     // back at the handler that was in it (the probes').
     EXPECT_EQ(Host::PitDivisor(), 65536u);
