@@ -1,6 +1,7 @@
 #include "bench/dht22.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Bench {
 
@@ -110,13 +111,36 @@ uint64_t Dht22::FrameOf(int humidityTenths, int temperatureTenths) {
     return uint64_t(humidity) << 24 | uint64_t(temperature) << 8 | sum;
 }
 
-uint64_t Dht22::NextFrame() {
+double Dht22::DayCourse(double secondsOfDay) {
+    constexpr double Pi = 3.14159265358979323846;
+    const double hour = std::fmod(secondsOfDay / 3600.0, 24.0);
+    const double rise = AfternoonHour - DawnHour;
+    if (hour >= DawnHour && hour < AfternoonHour) return (1 - std::cos(Pi * (hour - DawnHour) / rise)) / 2;
+    const double sinceAfternoon = std::fmod(hour - AfternoonHour + 24.0, 24.0);
+    return (1 + std::cos(Pi * sinceAfternoon / (24.0 - rise))) / 2;
+}
+
+uint64_t Dht22::NextFrame(Picoseconds now) {
     if (Settings_.UseFrame) return Settings_.Frame;
     // Plausible indoor and outdoor values: 20.0-95.0 %RH, -15.0-40.0 degrees C.
     int humidity = Settings_.HumidityTenths;
     int temperature = Settings_.TemperatureTenths;
     if (Settings_.RandomHumidity) humidity = 200 + int(Random_() % 751);
     if (Settings_.RandomTemperature) temperature = -150 + int(Random_() % 551);
+    // The day's course, and noise of up to a tenth either way, so that
+    // readings 2 s apart differ by a few tenths at most.
+    const double course = DayCourse(double(Settings_.DaySecondsAtStart) + double(now) / double(PsPerSecond));
+    auto noise = [this](int tenths) { return int(Random_() % uint64_t(2 * tenths + 1)) - tenths; };
+    if (Settings_.DayHumidity) {
+        const int span = Settings_.HumidityMax - Settings_.HumidityMin;
+        humidity = std::clamp(Settings_.HumidityMax - int(std::lround(span * course)) + noise(1),
+                              Settings_.HumidityMin, Settings_.HumidityMax);
+    }
+    if (Settings_.DayTemperature) {
+        const int span = Settings_.TemperatureMax - Settings_.TemperatureMin;
+        temperature = std::clamp(Settings_.TemperatureMin + int(std::lround(span * course)) + noise(1),
+                                 Settings_.TemperatureMin, Settings_.TemperatureMax);
+    }
     return FrameOf(humidity, temperature);
 }
 
@@ -161,7 +185,7 @@ void Dht22::Answer(Picoseconds release) {
         PlayRecorded(release);
         return;
     }
-    uint64_t frame = NextFrame();
+    uint64_t frame = NextFrame(release);
     const bool spoilt = Settings_.FaultEvery <= 1 || Answers_ % Settings_.FaultEvery == 0;
     const Dht22Fault fault = spoilt ? Settings_.Fault : Dht22Fault::None;
     if (fault == Dht22Fault::Silent) return;

@@ -49,6 +49,14 @@ struct Dht22Settings {
     int TemperatureTenths = 234;
     bool RandomHumidity = false;
     bool RandomTemperature = false;
+    // A room's day instead of fixed values: each value follows a smooth
+    // daily course between its Min and Max (tenths), the coolest and most
+    // humid at DawnHour, the warmest and driest at AfternoonHour, with a
+    // little noise; DaySecondsAtStart is the time of day at emulated 0.
+    bool DayHumidity = false;
+    bool DayTemperature = false;
+    int HumidityMin = 0, HumidityMax = 0, TemperatureMin = 0, TemperatureMax = 0;
+    uint32_t DaySecondsAtStart = 0;
     bool UseFrame = false;
     uint64_t Frame = 0;  // 40 bits, sent as they are
     uint32_t JitterUs = 0;
@@ -119,6 +127,10 @@ struct Dht22 {
     // The frame an answer carries: humidity, temperature (bit 15 the sign),
     // checksum, as 40 bits.
     static uint64_t FrameOf(int humidityTenths, int temperatureTenths);
+    // Where the day's course stands at a time of day: 0 at dawn, 1 in the
+    // afternoon, rising and falling as half cosines (smooth at both turns).
+    static double DayCourse(double secondsOfDay);
+    static constexpr double DawnHour = 5, AfternoonHour = 15;
 
     uint32_t Requests = 0;          // answered
     uint32_t EarlyRequests = 0;     // answered, less than 2 s after the previous
@@ -134,7 +146,7 @@ struct Dht22 {
     std::vector<uint32_t> HighReads;
 
 private:
-    uint64_t NextFrame();
+    uint64_t NextFrame(Picoseconds now);
     Picoseconds Spread(uint32_t us);
     void Answer(Picoseconds release);
     void PlayRecorded(Picoseconds release);

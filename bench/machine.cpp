@@ -61,6 +61,7 @@ Machine::Machine(const MachineSettings& settings)
             Dht22Settings sensor = settings.Sensor;
             sensor.Seed += uint64_t(i);
             sensor.Recorded = settings.Captures[i];
+            sensor.DaySecondsAtStart = uint32_t(settings.Hour * 3600 + settings.Minute * 60 + settings.Second);
             Sensors[i] = std::make_shared<Dht22>(sensor);
         }
         Uarts[i].Attach(settings.Wirings[i], Sensors[i]);

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
                    "the channel of a capture that holds the answers (default: the first logic channel with one)");
     app.add_option("--record", recordPath,
                    "write the modem lines of the wired ports (COMn.RTS, COMn.DTR, COMn.DATA) to this .vcd or .sr file");
-    app.add_option("--humidity", humidity, "relative humidity the sensor measures, or random (default 45.6)");
-    app.add_option("--temperature", temperature, "temperature the sensor measures, or random (default 23.4)");
+    app.add_option("--humidity", humidity, "relative humidity the sensor measures, random, or day:MIN-MAX (a daily course; default 45.6)");
+    app.add_option("--temperature", temperature, "temperature the sensor measures, random, or day:MIN-MAX (a daily course; default 23.4)");
     app.add_option("--sent", sentPath, "file of the frames the sensor sent, 10 hex digits a line");
     app.add_option("--frame", frame, "the exact 5 bytes the sensor sends, e.g. 028C015FEE");
     app.add_option("--jitter", jitter, "random spread of every sensor level, in microseconds (default 0)");
@@ -100,9 +100,15 @@ int main(int argc, char** argv) {
         if (!LoadCapture(captureFiles[i], captureChannel, *capture, error)) return Usage(error);
         settings.Captures[i] = capture;
     }
-    if (!ParseTenths(humidity, settings.Sensor.HumidityTenths, settings.Sensor.RandomHumidity, error))
+    Dht22Settings& model = settings.Sensor;
+    // The ranges the sensor measures: 0-100 %RH, -40-80 degrees C.
+    if (!ParseDayRange(humidity, 0, 1000, model.DayHumidity, model.HumidityMin, model.HumidityMax, error))
         return Usage("--humidity: " + error);
-    if (!ParseTenths(temperature, settings.Sensor.TemperatureTenths, settings.Sensor.RandomTemperature, error))
+    if (!ParseDayRange(temperature, -400, 800, model.DayTemperature, model.TemperatureMin, model.TemperatureMax, error))
+        return Usage("--temperature: " + error);
+    if (!model.DayHumidity && !ParseTenths(humidity, model.HumidityTenths, model.RandomHumidity, error))
+        return Usage("--humidity: " + error);
+    if (!model.DayTemperature && !ParseTenths(temperature, model.TemperatureTenths, model.RandomTemperature, error))
         return Usage("--temperature: " + error);
     if (!frame.empty()) {
         if (!ParseFrame(frame, settings.Sensor.Frame, error)) return Usage(error);

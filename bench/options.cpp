@@ -80,6 +80,26 @@ bool ParseTenths(const std::string& text, int& tenths, bool& random, std::string
     return true;
 }
 
+bool ParseDayRange(const std::string& text, int lowest, int highest, bool& day, int& min, int& max, std::string& error) {
+    day = Lower(text).rfind("day:", 0) == 0;
+    if (!day) return true;
+    const char* start = text.c_str() + 4;
+    char* end = nullptr;
+    double from = std::strtod(start, &end);
+    bool ok = end != start && *end == '-';
+    double to = ok ? std::strtod(end + 1, &end) : 0;
+    ok = ok && *end == '\0' && std::isfinite(from) && std::isfinite(to);
+    min = int(std::lround(from * 10));
+    max = int(std::lround(to * 10));
+    if (!ok || min >= max || min < lowest || max > highest) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%.1f to %.1f", lowest / 10.0, highest / 10.0);
+        error = "'" + text + "' wants day:MIN-MAX with MIN below MAX, both from " + range;
+        return false;
+    }
+    return true;
+}
+
 bool ParseFrame(const std::string& text, uint64_t& frame, std::string& error) {
     if (text.size() != 10) {
         error = "--frame wants exactly 10 hex digits (5 bytes), not '" + text + "'";
@@ -234,6 +254,20 @@ std::string ReportJson(const RunReport& r) {
     return json.str();
 }
 
+namespace {
+std::string TenthsText(int tenths) {
+    return std::string(tenths < 0 ? "-" : "") + std::to_string(std::abs(tenths) / 10) + "." +
+           std::to_string(std::abs(tenths) % 10);
+}
+
+// A value of the status line: "45.6", "rnd" or "day 40.0-60.0".
+std::string ValueText(bool random, bool day, int tenths, int min, int max) {
+    if (random) return "rnd";
+    if (day) return "day " + TenthsText(min) + "-" + TenthsText(max);
+    return TenthsText(tenths);
+}
+}  // namespace
+
 std::string PortsStatus(const MachineSettings& settings) {
     std::string status;
     for (int i = 0; i < 4; ++i) {
@@ -257,11 +291,9 @@ std::string PortsStatus(const MachineSettings& settings) {
                 std::snprintf(hex, sizeof hex, "%010llX", (unsigned long long)s.Frame);
                 status += hex;
             } else {
-                char values[48];
-                std::snprintf(values, sizeof values, "%s%% %sC",
-                              s.RandomHumidity ? "rnd" : (std::to_string(s.HumidityTenths / 10) + "." + std::to_string(std::abs(s.HumidityTenths % 10))).c_str(),
-                              s.RandomTemperature ? "rnd" : (std::string(s.TemperatureTenths < 0 ? "-" : "") + std::to_string(std::abs(s.TemperatureTenths) / 10) + "." + std::to_string(std::abs(s.TemperatureTenths) % 10)).c_str());
-                status += values;
+                status += ValueText(s.RandomHumidity, s.DayHumidity, s.HumidityTenths, s.HumidityMin, s.HumidityMax) + "% " +
+                          ValueText(s.RandomTemperature, s.DayTemperature, s.TemperatureTenths, s.TemperatureMin,
+                                    s.TemperatureMax) + "C";
             }
             break;
         }

@@ -19,6 +19,9 @@ bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::a
                  std::string& error);
 // A value in tenths ("45.6" -> 456) or "random".
 bool ParseTenths(const std::string& text, int& tenths, bool& random, std::string& error);
+// "day:MIN-MAX" (tenths kept, MIN < MAX, both within [lowest, highest]):
+// false with a message, and day false, when text is something else.
+bool ParseDayRange(const std::string& text, int lowest, int highest, bool& day, int& min, int& max, std::string& error);
 // Ten hex digits: the 40 bits the sensor sends.
 bool ParseFrame(const std::string& text, uint64_t& frame, std::string& error);
 // silent | stuck-low | truncate:N (N bits sent, 0-39) | none

@@ -156,6 +156,43 @@ TEST(Dht22Waveform, FaultEveryNthSpoilsOnlyThoseAnswers) {
     EXPECT_EQ(edges, (std::vector<size_t>{whole, whole, 0, whole, whole, 0, whole}));
 }
 
+// A room's day: the coolest and most humid at dawn, the warmest and driest
+// in the afternoon, within the ranges, and no jumps: readings 2 s apart
+// differ by a few tenths at most.
+TEST(Dht22Values, ADayFollowsASmoothCourseBetweenItsBounds) {
+    Dht22Settings settings;
+    settings.DayTemperature = settings.DayHumidity = true;
+    settings.TemperatureMin = 180, settings.TemperatureMax = 240;
+    settings.HumidityMin = 400, settings.HumidityMax = 600;
+    settings.DaySecondsAtStart = 0;  // midnight
+    settings.Seed = 3;
+    Dht22 sensor(settings);
+    std::vector<std::pair<int, int>> values;  // humidity, temperature in tenths
+    sensor.FrameSent = [&values](uint64_t frame) {
+        values.emplace_back(int(frame >> 24), int((frame >> 8) & 0x7FFF));
+    };
+    sensor.SetLines(PoweredAt, true, false);
+    for (uint64_t t = 2; t <= 86400; t += 2) Request(sensor, Milliseconds(1000 * t));
+    ASSERT_EQ(values.size(), 43200u);
+    int biggestStep = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_TRUE(values[i].first >= 400 && values[i].first <= 600) << i;
+        EXPECT_TRUE(values[i].second >= 180 && values[i].second <= 240) << i;
+        if (i > 0) {
+            biggestStep = std::max({biggestStep, std::abs(values[i].first - values[i - 1].first),
+                                    std::abs(values[i].second - values[i - 1].second)});
+        }
+    }
+    EXPECT_LE(biggestStep, 3) << "tenths between readings 2 s apart";
+    auto at = [&values](double hour) { return values[size_t(hour * 1800) - 1]; };
+    EXPECT_NEAR(at(5).second, 180, 2) << "coolest at dawn";
+    EXPECT_NEAR(at(5).first, 600, 2) << "most humid at dawn";
+    EXPECT_NEAR(at(15).second, 240, 2) << "warmest in the afternoon";
+    EXPECT_NEAR(at(15).first, 400, 2) << "driest in the afternoon";
+    EXPECT_NEAR(at(10).second, 210, 2) << "half way in the morning";
+    EXPECT_NEAR(at(22).second, 210, 2) << "half way in the evening";
+}
+
 TEST(Dht22Frame, CarriesTheValuesWithSignAndChecksum) {
     struct Case {
         int Humidity, Temperature;
