@@ -59,6 +59,7 @@ uint16_t KeyWordOfName(const std::string& name) {
 bool ParseKeyScript(const std::string& script, std::vector<KeyStep>& steps, std::string& error) {
     steps.clear();
     size_t at = 0;
+    uint64_t waited = 0;  // milliseconds of all the waits
     while (at < script.size()) {
         if (std::isspace(uint8_t(script[at]))) {
             ++at;
@@ -92,6 +93,12 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyStep>& steps, std:
             unsigned long long ms = std::strtoull(digits.c_str(), &rest, 10);
             if (digits.empty() || *rest != '\0' || !std::isdigit(uint8_t(digits[0]))) {
                 error = "key script: '" + token + "' is not wait:MILLISECONDS";
+                return false;
+            }
+            waited += ms;
+            if (ms > LongestRunSeconds * 1000 || waited > LongestRunSeconds * 1000) {
+                error = "key script: '" + token + "' waits past what the emulated clock holds (" +
+                        std::to_string(LongestRunSeconds) + " s in all)";
                 return false;
             }
             step.What = KeyStep::Wait;

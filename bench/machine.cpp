@@ -261,7 +261,7 @@ void Machine::HookCode(uint64_t address) {
         uc_reg_read(Uc_, UC_X86_REG_SP, &sp);
         const TickFrame& frame = TickFrames_.back();
         if (ss == frame.Ss && sp == frame.Sp) {
-            TickInstructions_.push_back(Instructions_ - 1 - frame.StartInstructions);
+            TickInstructions_.Add(Instructions_ - 1 - frame.StartInstructions);
             TickFrames_.pop_back();
             WatchReturn_ = TickFrames_.empty() ? UINT64_MAX : TickFrames_.back().ReturnLinear;
         }
@@ -829,12 +829,8 @@ RunReport Machine::Report() const {
         report.UnpoweredRequests += sensor->UnpoweredRequests;
         report.HighReads.Add(sensor->Margins());
     }
-    if (!TickInstructions_.empty()) {
-        std::vector<uint64_t> sorted = TickInstructions_;
-        std::sort(sorted.begin(), sorted.end());
-        report.TickInstructionsMedian = sorted[sorted.size() / 2];
-        report.TickInstructionsMax = sorted.back();
-    }
+    report.TickInstructionsMedian = TickInstructions_.Median();
+    report.TickInstructionsMax = TickInstructions_.Max();
     report.IdleSkips = IdleSkips_;
     report.SkippedSeconds = double(SkippedPs_) / double(PsPerSecond);
     report.DosCalls = TheDos.Calls;

@@ -41,6 +41,7 @@
 #include "bench/dht22.hpp"
 #include "bench/dos.hpp"
 #include "bench/files.hpp"
+#include "bench/histogram.hpp"
 #include "bench/keyboard.hpp"
 #include "bench/keyscript.hpp"
 #include "bench/memory.hpp"
@@ -226,7 +227,7 @@ private:
     };
     std::vector<TickFrame> TickFrames_;
     uint64_t WatchReturn_ = UINT64_MAX;
-    std::vector<uint64_t> TickInstructions_;
+    Histogram TickInstructions_;  // per delivered IRQ 0, to its iret
     uint64_t Ticks_ = 0;
     uint32_t BiosTicksAtStart_ = 0;
 

@@ -1,8 +1,12 @@
 // pcsim: runs a DOS .COM program on the emulated PC of the bench.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -18,10 +22,50 @@ using namespace Bench;
 
 namespace {
 constexpr int ExitCodeUsage = 2;
+// The emulated CPU speeds the bench takes: slower than the slowest 8088,
+// faster than any 486; outside them time and idle skipping lose their sense.
+constexpr double SlowestMips = 0.01, FastestMips = 1000;
 
 int Usage(const std::string& message) {
     std::cerr << "pcsim: " << message << "\n";
     return ExitCodeUsage;
+}
+
+// An empty text when the value is one the bench can run with.
+std::string CheckNumbers(double mips, bool untilGiven, double until, bool diskFreeGiven, int64_t diskFree) {
+    if (!std::isfinite(mips) || mips < SlowestMips || mips > FastestMips) {
+        return "--mips wants " + std::to_string(SlowestMips).substr(0, 4) + " to " +
+               std::to_string(int(FastestMips)) + " (millions of instructions a second)";
+    }
+    if (untilGiven && (!std::isfinite(until) || until < 0 || until > double(LongestRunSeconds))) {
+        return "--until wants 0 to " + std::to_string(LongestRunSeconds) +
+               " emulated seconds (what the emulated clock holds)";
+    }
+    if (diskFreeGiven && diskFree < 0) return "--disk-free wants 0 or more bytes";
+    return "";
+}
+
+// The sensor measures 0-100 %RH and -40-80 degrees C; a fixed value beyond
+// that it cannot send.
+std::string CheckMeasurable(const Dht22Settings& model) {
+    if (!model.RandomHumidity && !model.DayHumidity && (model.HumidityTenths < 0 || model.HumidityTenths > 1000))
+        return "--humidity wants 0.0 to 100.0 (%RH, what the sensor measures), random or day:MIN-MAX";
+    if (!model.RandomTemperature && !model.DayTemperature &&
+        (model.TemperatureTenths < -400 || model.TemperatureTenths > 800))
+        return "--temperature wants -40.0 to 80.0 (degrees C, what the sensor measures), random or day:MIN-MAX";
+    return "";
+}
+
+// The output paths are tried before the run, so that a run never ends with
+// its figures lost: the report's file is made, the snapshot folder made when
+// its parent folder exists (never a whole missing path).
+std::string CheckOutputs(const std::string& reportPath, const std::string& snapshots) {
+    if (!reportPath.empty() && !std::ofstream(reportPath)) return "--report " + reportPath + ": cannot write it";
+    if (snapshots.empty()) return "";
+    std::error_code ignored;
+    std::filesystem::create_directory(snapshots, ignored);
+    if (!std::filesystem::is_directory(snapshots, ignored)) return "--snapshots " + snapshots + ": cannot make that folder";
+    return "";
 }
 }  // namespace
 
@@ -61,7 +105,7 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "seed of the random values and jitter (default 1)");
     app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)");
     app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)");
-    app.add_option("--disk-free", diskFree, "the drive fills up after that many more bytes");
+    auto* diskFreeOption = app.add_option("--disk-free", diskFree, "the drive fills up after that many more bytes");
     app.add_option("--disk-out", diskOut,
                    "FROM-TO: emulated seconds in which the drive holds no disk (INT 24h \"not ready\"), repeatable")
         ->allow_extra_args(false);
@@ -73,7 +117,7 @@ int main(int argc, char** argv) {
         ->allow_extra_args(false);
     auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
     app.add_option("--snapshots", snapshots, "folder for screens: NNN.txt, NNN.attr, final.*");
-    app.add_option("--until", until, "emulated-time limit in seconds; the run then ends with code 124");
+    auto* untilOption = app.add_option("--until", until, "emulated-time limit in seconds; the run then ends with code 124");
     app.add_option("--report", reportPath, "JSON report written at the end");
     app.add_option("--stdout", stdoutPath, "file that receives handle 1, as DOS redirection would");
     app.add_option("program", program, "the .COM program")->required();
@@ -88,7 +132,11 @@ int main(int argc, char** argv) {
     }
     keysGiven = keysOption->count() > 0;
 
-    std::string error;
+    std::string error = CheckNumbers(mips, untilOption->count() > 0, until, diskFreeOption->count() > 0, diskFree);
+    if (!error.empty()) return Usage(error);
+    if (!keysGiven && !isatty(STDIN_FILENO)) {
+        return Usage("no terminal on standard input for the keyboard: give a key script with --keys");
+    }
     settings.Mips = mips;
     if (!ParsePorts(ports, settings.Ports, error)) return Usage(error);
     for (const std::string& sensor : sensors) {
@@ -110,6 +158,7 @@ int main(int argc, char** argv) {
         return Usage("--humidity: " + error);
     if (!model.DayTemperature && !ParseTenths(temperature, model.TemperatureTenths, model.RandomTemperature, error))
         return Usage("--temperature: " + error);
+    if (!(error = CheckMeasurable(model)).empty()) return Usage(error);
     if (!frame.empty()) {
         if (!ParseFrame(frame, settings.Sensor.Frame, error)) return Usage(error);
         settings.Sensor.UseFrame = true;
@@ -121,6 +170,9 @@ int main(int argc, char** argv) {
     settings.JunkSeed = seed ^ 0x5EED;
     if (clock.empty()) SetClockToHostTime(settings);
     else if (!ParseClock(clock, settings, error)) return Usage(error);
+    if (std::error_code ignored; !std::filesystem::is_directory(drive, ignored)) {
+        return Usage("--drive: '" + drive + "' is not a folder");
+    }
     settings.Drive = drive;
     settings.DiskFree = diskFree;
     for (const std::string& text : diskOut) {
@@ -145,7 +197,8 @@ int main(int argc, char** argv) {
         if (!ParseKeyScript(keys, steps, error)) return Usage(error);
         settings.Keys = steps;
     }
-    if (until >= 0) settings.Until = Picoseconds(until * double(PsPerSecond));
+    if (untilOption->count() > 0) settings.Until = Picoseconds(until * double(PsPerSecond));
+    if (!(error = CheckOutputs(reportPath, snapshots)).empty()) return Usage(error);
     settings.StdoutPath = stdoutPath;
 
     std::ifstream file(program, std::ios::binary);
@@ -204,7 +257,7 @@ int main(int argc, char** argv) {
     }
     if (!machine.FaultMessage().empty()) {
         std::cerr << "pcsim: " << machine.FaultMessage() << "\n";
-    } else if (machine.Script && !machine.Script->UsedUp()) {
+    } else if (machine.Script && !machine.Script->UsedUp() && machine.Report().Ending != "time limit") {
         size_t dropped = machine.Script->FinishAfterEnd(machine.OnSnap);
         if (dropped > 0) {
             std::cerr << "pcsim: the program ended before the key script: " << dropped

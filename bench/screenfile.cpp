@@ -77,7 +77,7 @@ std::string CursorText(const Bios& bios) {
 
 bool WriteSnapshot(const Bios& bios, const std::filesystem::path& folder, const std::string& name) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directory(folder, error);  // its parent must be there
     std::ofstream screen(folder / (name + ".txt"), std::ios::binary);
     std::ofstream attrs(folder / (name + ".attr"), std::ios::binary);
     std::ofstream cursor(folder / (name + ".cursor"), std::ios::binary);

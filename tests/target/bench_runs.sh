@@ -94,6 +94,37 @@ expect_125 "a file too big for a .COM" "$work/big.com" "65281 bytes"
 printf '\xB4\x30\xCD\x21\xB8\x00\x4C\xCD\x21' > "$work/version.com"  # INT 21h function 30h
 expect_125 "an unsupported DOS service" "$work/version.com" "unsupported service: INT 21h function 30h, called from 0800:0102"
 
+# Bad input to the bench: exit code 2 and one line that says what it takes,
+# never a silent default, a stall, or a folder made somewhere.
+refused() {
+  local message=$1; shift
+  "$pcsim" "$@" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/refused.err"
+  local code=$?
+  if [ "$code" -eq 2 ] && [ "$(grep -c . "$work/refused.err")" -eq 1 ] && grep -qF -- "$message" "$work/refused.err"; then
+    pass "$* refused: $(cat "$work/refused.err")"
+  else
+    fail "$*: exit code $code (expected 2 and '$message'): $(head -2 "$work/refused.err")"
+  fi
+}
+refused "--until wants 0 to" --keys "" --until -1
+refused "--until wants 0 to" --keys "" --until nan
+refused "--until wants 0 to" --keys "" --until 1e12
+refused "--disk-free wants 0 or more" --keys "" --disk-free -5
+refused "--mips wants 0.01 to 1000" --keys "" --mips 100000
+refused "--mips wants 0.01 to 1000" --keys "" --mips 1e-9
+refused "--humidity wants 0.0 to 100.0" --keys "" --humidity -5
+refused "waits past what the emulated clock holds" --keys "wait:99999999999999"
+refused "is not a folder" --keys "" --drive "$dos/tests/tickcount.com"
+refused "cannot write it" --keys "" --report "$work/no/such/report.json"
+refused "cannot make that folder" --keys "" --snapshots "$work/no/such/snaps"
+refused "cannot write it" --keys "" --record "$work/no/such/lines.vcd"
+refused "no terminal on standard input" --ports 3F8,0,0,0
+if [ ! -e "$work/no" ]; then pass "no folder was made for a refused path"; else fail "a refused path made $work/no"; fi
+
+# A run that the time limit ends says nothing of the key steps it did not reach.
+"$pcsim" --keys "wait:5000 'x'" --until 1 "$dos/tests/tickcount.com" > /dev/null 2> "$work/until.err"
+if [ ! -s "$work/until.err" ]; then pass "the time limit ends a run quietly"; else fail "at the time limit: $(head -1 "$work/until.err")"; fi
+
 # The report holds the fields the target tests read.
 (cd "$work" && bench --keys "" --report report.json "$dos/tests/tickcount.com" > /dev/null 2>&1)
 missing=""
