@@ -1,6 +1,5 @@
 #include "bench/capture.hpp"
 
-#include <libsigrok/libsigrok.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -62,6 +61,8 @@ void AnswerFinder::Level(bool high, uint64_t samples) {
 
 namespace {
 
+const SigrokLibrary* Lib = nullptr;  // while a recording is read
+
 struct LogicChannel {
     std::string Name;
     int Bit;  // its bit in a sample
@@ -78,7 +79,7 @@ struct Feed {
 
 std::vector<LogicChannel> LogicChannels(const sr_dev_inst* device) {
     std::vector<LogicChannel> channels;
-    for (GSList* l = sr_dev_inst_channels_get(device); l; l = l->next) {
+    for (GSList* l = Lib->sr_dev_inst_channels_get(device); l; l = l->next) {
         auto* channel = static_cast<const sr_channel*>(l->data);
         if (channel->type == SR_CHANNEL_LOGIC) channels.push_back({channel->name, channel->index});
     }
@@ -88,7 +89,7 @@ std::vector<LogicChannel> LogicChannels(const sr_dev_inst* device) {
 void TakeMeta(Feed& feed, const sr_datafeed_meta* meta) {
     for (GSList* l = meta->config; l; l = l->next) {
         auto* config = static_cast<const sr_config*>(l->data);
-        if (config->key == SR_CONF_SAMPLERATE) feed.SampleRate = g_variant_get_uint64(config->data);
+        if (config->key == SR_CONF_SAMPLERATE) feed.SampleRate = Lib->g_variant_get_uint64(config->data);
     }
 }
 
@@ -134,9 +135,9 @@ uint64_t ConfiguredRate(const sr_dev_inst* device) {
     GVariant* value = nullptr;
     uint64_t rate = 0;
     auto* instance = const_cast<sr_dev_inst*>(device);
-    if (sr_config_get(sr_dev_inst_driver_get(instance), instance, nullptr, SR_CONF_SAMPLERATE, &value) == SR_OK) {
-        rate = g_variant_get_uint64(value);
-        g_variant_unref(value);
+    if (Lib->sr_config_get(Lib->sr_dev_inst_driver_get(instance), instance, nullptr, SR_CONF_SAMPLERATE, &value) == SR_OK) {
+        rate = Lib->g_variant_get_uint64(value);
+        Lib->g_variant_unref(value);
     }
     return rate;
 }
@@ -144,17 +145,17 @@ uint64_t ConfiguredRate(const sr_dev_inst* device) {
 // A sigrok session file: its one device replays the samples.
 bool RunSessionFile(sr_session* session, Feed& feed, std::string& error) {
     GSList* devices = nullptr;
-    if (sr_session_dev_list(session, &devices) != SR_OK || !devices) {
+    if (Lib->sr_session_dev_list(session, &devices) != SR_OK || !devices) {
         error = "the session file holds no device";
         return false;
     }
     auto* device = static_cast<const sr_dev_inst*>(devices->data);
-    g_slist_free(devices);
+    Lib->g_slist_free(devices);
     feed.Channels = LogicChannels(device);
     feed.SampleRate = ConfiguredRate(device);
-    sr_session_datafeed_callback_add(session, OnPacket, &feed);
-    bool ok = sr_session_start(session) == SR_OK && sr_session_run(session) == SR_OK;
-    sr_session_stop(session);
+    Lib->sr_session_datafeed_callback_add(session, OnPacket, &feed);
+    bool ok = Lib->sr_session_start(session) == SR_OK && Lib->sr_session_run(session) == SR_OK;
+    Lib->sr_session_stop(session);
     if (!ok) error = "libsigrok could not read the session file's samples";
     return ok;
 }
@@ -162,50 +163,47 @@ bool RunSessionFile(sr_session* session, Feed& feed, std::string& error) {
 // Any other format libsigrok knows: its input module is fed the file.
 bool RunInputModule(const sr_input* input, const std::string& file, Feed& feed, std::string& error) {
     sr_session* session = nullptr;
-    sr_session_new(Sigrok(), &session);
-    sr_session_datafeed_callback_add(session, OnPacket, &feed);
+    Lib->sr_session_new(Lib->Context, &session);
+    Lib->sr_session_datafeed_callback_add(session, OnPacket, &feed);
     std::FILE* stream = std::fopen(file.c_str(), "rb");
     bool ok = stream != nullptr, added = false;
-    GString* buffer = g_string_sized_new(ReadChunkBytes);
+    GString* buffer = Lib->g_string_sized_new(ReadChunkBytes);
     while (ok) {
-        g_string_set_size(buffer, ReadChunkBytes);
+        Lib->g_string_set_size(buffer, ReadChunkBytes);
         size_t got = std::fread(buffer->str, 1, ReadChunkBytes, stream);
-        g_string_set_size(buffer, got);
-        ok = sr_input_send(input, buffer) == SR_OK;
-        sr_dev_inst* device = sr_input_dev_inst_get(input);
+        Lib->g_string_set_size(buffer, got);
+        ok = Lib->sr_input_send(input, buffer) == SR_OK;
+        sr_dev_inst* device = Lib->sr_input_dev_inst_get(input);
         if (ok && device && !added) {
             feed.Channels = LogicChannels(device);
-            sr_session_dev_add(session, device);
+            Lib->sr_session_dev_add(session, device);
             added = true;
         }
         if (got < ReadChunkBytes) break;
     }
-    if (ok) ok = sr_input_end(input) == SR_OK;
-    if (!ok) error = "libsigrok's " + std::string(sr_input_id_get(sr_input_module_get(input))) + " reader failed on it";
-    g_string_free(buffer, TRUE);
+    if (ok) ok = Lib->sr_input_end(input) == SR_OK;
+    if (!ok) error = "libsigrok's " + std::string(Lib->sr_input_id_get(Lib->sr_input_module_get(input))) + " reader failed on it";
+    Lib->g_string_free(buffer, TRUE);
     if (stream) std::fclose(stream);
-    sr_session_destroy(session);
+    Lib->sr_session_destroy(session);
     return ok;
 }
 
 bool ReadRecording(const std::string& file, Feed& feed, std::string& error) {
-    if (!Sigrok()) {
-        error = "libsigrok does not start";
-        return false;
-    }
+    if (!(Lib = Sigrok(error))) return false;
     sr_session* session = nullptr;
-    if (sr_session_load(Sigrok(), file.c_str(), &session) == SR_OK) {
+    if (Lib->sr_session_load(Lib->Context, file.c_str(), &session) == SR_OK) {
         bool ok = RunSessionFile(session, feed, error);
-        sr_session_destroy(session);
+        Lib->sr_session_destroy(session);
         return ok;
     }
     const sr_input* input = nullptr;
-    if (sr_input_scan_file(file.c_str(), &input) != SR_OK || !input) {
+    if (Lib->sr_input_scan_file(file.c_str(), &input) != SR_OK || !input) {
         error = "libsigrok cannot load it: neither a session file nor a recording format it reads";
         return false;
     }
     bool ok = RunInputModule(input, file, feed, error);
-    sr_input_free(input);
+    Lib->sr_input_free(input);
     return ok;
 }
 

@@ -1,6 +1,5 @@
 #include "bench/recorder.hpp"
 
-#include <libsigrok/libsigrok.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -30,7 +29,7 @@ std::string Extension(const std::string& file) {
 }  // namespace
 
 LineRecorder::~LineRecorder() {
-    if (Output_) sr_output_free(Output_);
+    if (Output_) Lib_->sr_output_free(Output_);
     if (Text_) std::fclose(Text_);
 }
 
@@ -56,24 +55,29 @@ bool LineRecorder::Open(const std::string& file, const std::vector<int>& ports, 
         std::fclose(Text_);
         Text_ = nullptr;
     }
-    const sr_output_module* writer = Sigrok() ? sr_output_find(const_cast<char*>(module)) : nullptr;
+    std::string why;
+    if (!(Lib_ = Sigrok(why))) {
+        error = "--record " + file + ": " + why;
+        return false;
+    }
+    const sr_output_module* writer = Lib_->sr_output_find(const_cast<char*>(module));
     if (!writer) {
         error = "--record " + file + ": libsigrok has no " + module + " writer";
         return false;
     }
     File_ = file;
     Ports_ = ports;
-    Device_ = sr_dev_inst_user_new("VLHKOMER", "pcsim", "1");
+    Device_ = Lib_->sr_dev_inst_user_new("VLHKOMER", "pcsim", "1");
     int index = 0;
     for (int port : Ports_) {
         for (const char* line : ChannelNames) {
             std::string name = "COM" + std::to_string(port + 1) + "." + line;
-            sr_dev_inst_channel_add(Device_, index++, SR_CHANNEL_LOGIC, name.c_str());
+            Lib_->sr_dev_inst_channel_add(Device_, index++, SR_CHANNEL_LOGIC, name.c_str());
         }
     }
     UnitSize_ = size_t(index + 7) / 8;
     Buffer_.assign(BufferBytes, 0);
-    Output_ = sr_output_new(writer, nullptr, Device_, file.c_str());
+    Output_ = Lib_->sr_output_new(writer, nullptr, Device_, file.c_str());
     if (!Output_) {
         error = "--record " + file + ": libsigrok's " + module + " writer does not start";
         return false;
@@ -82,11 +86,11 @@ bool LineRecorder::Open(const std::string& file, const std::vector<int>& ports, 
     header.feed_version = 1;
     gettimeofday(&header.starttime, nullptr);
     Send(SR_DF_HEADER, &header);
-    sr_config rate{SR_CONF_SAMPLERATE, g_variant_new_uint64(SampleRate)};
-    sr_datafeed_meta meta{g_slist_append(nullptr, &rate)};
+    sr_config rate{SR_CONF_SAMPLERATE, Lib_->g_variant_new_uint64(SampleRate)};
+    sr_datafeed_meta meta{Lib_->g_slist_append(nullptr, &rate)};
     Send(SR_DF_META, &meta);
-    g_slist_free(meta.config);
-    g_variant_unref(rate.data);
+    Lib_->g_slist_free(meta.config);
+    Lib_->g_variant_unref(rate.data);
     if (Failed_) error = "--record " + file + ": libsigrok cannot write it";
     return !Failed_;
 }
@@ -94,10 +98,10 @@ bool LineRecorder::Open(const std::string& file, const std::vector<int>& ports, 
 void LineRecorder::Send(int type, const void* payload) {
     sr_datafeed_packet packet{uint16_t(type), payload};
     GString* text = nullptr;
-    if (sr_output_send(Output_, &packet, &text) != SR_OK) Failed_ = true;
+    if (Lib_->sr_output_send(Output_, &packet, &text) != SR_OK) Failed_ = true;
     if (text) {
         if (Text_ && std::fwrite(text->str, 1, text->len, Text_) != text->len) Failed_ = true;
-        g_string_free(text, TRUE);
+        Lib_->g_string_free(text, TRUE);
     }
 }
 
@@ -155,7 +159,7 @@ bool LineRecorder::Close(Picoseconds end, const std::array<Uart, 4>& uarts, std:
     Advance(end, uarts);
     Flush();
     Send(SR_DF_END, nullptr);
-    sr_output_free(Output_);
+    Lib_->sr_output_free(Output_);
     Output_ = nullptr;
     if (Text_ && std::fclose(Text_) != 0) Failed_ = true;
     Text_ = nullptr;

@@ -29,6 +29,8 @@ struct sr_output;
 
 namespace Bench {
 
+struct SigrokLibrary;
+
 class LineRecorder {
 public:
     static constexpr uint64_t SampleRate = 1'000'000;
@@ -55,6 +57,7 @@ private:
     void Flush();
     void Send(int type, const void* payload);
 
+    const SigrokLibrary* Lib_ = nullptr;
     std::string File_;
     std::vector<int> Ports_;
     sr_dev_inst* Device_ = nullptr;
