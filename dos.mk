@@ -32,7 +32,12 @@ TEST_PROGRAMS := $(filter-out tests/target/host_main.cpp,$(wildcard tests/target
 
 obj = $(patsubst %.cpp,$(OUT)/obj/%.o,$(1))
 
-all: $(OUT)/VLHKOMER.COM $(addprefix $(OUT)/tests/,$(notdir $(TEST_PROGRAMS:.cpp=.com)))
+# The floppy for the DOS machine (tests/image/image_checks.sh builds it again
+# under another name, from other copies of its files, to compare).
+IMAGE := $(OUT)/VLHKOMER.IMG
+
+all: $(OUT)/VLHKOMER.COM $(addprefix $(OUT)/tests/,$(notdir $(TEST_PROGRAMS:.cpp=.com))) \
+  $(IMAGE)
 
 $(OUT)/obj/%.o: %.cpp dos.mk
 	@mkdir -p $(dir $@)
@@ -58,6 +63,32 @@ $(OUT)/tests/%.elf: $(OUT)/obj/tests/target/bench/%.o $(OUT)/libvlhkomer.a platf
 $(OUT)/tests/%.elf: $(OUT)/obj/tests/dosbox/%.o $(OUT)/libvlhkomer.a platform/dos/com.ld
 	@mkdir -p $(dir $@)
 	$(LD) $(DOS_LDFLAGS) -u _start -o $@ $< $(OUT)/libvlhkomer.a
+
+# The user's guide is kept with LF line ends; on the floppy it is CR LF text.
+$(OUT)/CTIMNE.TXT: docs/CTIMNE.TXT
+	@mkdir -p $(dir $@)
+	sed 's/\r*$$/\r/' $< > $@
+
+# A 1.44 MB FAT12 floppy (mtools) with the program and its guide. The same
+# sources give the same bytes: the volume serial number is fixed, and the
+# label and both files carry one fixed time, 2026-12-24 12:00:00, taken as
+# UTC whatever the machine's time zone. mformat stamps the label with
+# SOURCE_DATE_EPOCH; the files keep (mcopy -m) the time of copies set to it,
+# so they do not depend on the build's own file times.
+IMAGE_EPOCH := 1798113600
+IMAGE_SERIAL := 20261224
+IMAGE_FILES := $(OUT)/VLHKOMER.COM $(OUT)/CTIMNE.TXT
+MTOOLS_RUN := env TZ=UTC SOURCE_DATE_EPOCH=$(IMAGE_EPOCH) MTOOLS_SKIP_CHECK=1
+
+$(IMAGE): $(IMAGE_FILES) dos.mk
+	rm -rf $@.files $@.tmp
+	mkdir -p $@.files
+	cp $(IMAGE_FILES) $@.files/
+	touch -d @$(IMAGE_EPOCH) $@.files/*
+	$(MTOOLS_RUN) mformat -C -i $@.tmp -f 1440 -v VLHKOMER -N $(IMAGE_SERIAL) ::
+	$(MTOOLS_RUN) mcopy -m -i $@.tmp $(addprefix $@.files/,$(notdir $(IMAGE_FILES))) ::
+	rm -rf $@.files
+	mv $@.tmp $@
 
 %.COM: %.elf
 	$(OBJCOPY) -O binary $< $@
