@@ -12,6 +12,7 @@
 # Usage: bench/perf/longlog.sh [HOURS]   (about 20 host minutes for 24 h)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+tools/install-packages perf  # /usr/bin/time measures the resident memory
 hours=${1:-24}
 program=build/dos/VLHKOMER.COM
 work=$(mktemp -d)
@@ -19,8 +20,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/drive"
 
 ms=$((hours * 3600 * 1000))
+bench/pcsim --help > /dev/null  # builds pcsim first if it is missing
 start=$(date +%s.%N)
-bench/pcsim --clock 2026-02-28T12:00:00 --until $((hours * 3600 + 120)) --drive "$work/drive" \
+/usr/bin/time -f "%M" -o "$work/rss" bench/pcsim --clock 2026-02-28T12:00:00 --until $((hours * 3600 + 120)) --drive "$work/drive" \
   --fault silent --fault-every 20 --report "$work/report.json" \
   --keys "Down Down Down Down Enter Down Down Enter wait:$ms Esc" "$program" > /dev/null || true
 end=$(date +%s.%N)
@@ -63,6 +65,6 @@ awk -v hours="$hours" '
     for (g in gap) printf " %d s x %d", g, gap[g]
     printf "\n"
   }' "$log"
-awk -v h="$hours" -v s="$start" -v e="$end" -v ins="$(field instructions)" 'BEGIN {
-  printf "host time: %.0f s, %.1f emulated hours per host minute, %.1f M instructions per host s\n",
-    e - s, h / ((e - s) / 60), ins / (e - s) / 1e6 }'
+awk -v h="$hours" -v s="$start" -v e="$end" -v ins="$(field instructions)" -v m="$(tail -1 "$work/rss")" 'BEGIN {
+  printf "host time: %.0f s, %.1f emulated hours per host minute, %.1f M instructions per host s, %.1f MB resident at most\n",
+    e - s, h / ((e - s) / 60), ins / (e - s) / 1e6, m / 1024 }'

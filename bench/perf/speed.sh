@@ -3,10 +3,13 @@
 # instructions per host second, for a busy program (every instruction
 # emulated), a wait for a key (idle skipping between timer interrupts), the
 # tick test program (a hooked 200 Hz timer with a busy-wait the loop check
-# skips) and the text helpers test (DOS output). Prints figures; checks
-# nothing. Usage: bench/perf/speed.sh [BUILD_DOS_DIR]
+# skips) and the text helpers test (DOS output), with the host microseconds
+# per delivered timer tick and the bench's resident memory at the end (its
+# maximum). Prints figures; checks nothing.
+# Usage: bench/perf/speed.sh [BUILD_DOS_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+tools/install-packages perf  # /usr/bin/time measures the resident memory
 dos=$(cd "${1:-build/dos}" && pwd)
 pcsim=$(pwd)/bench/pcsim
 work=$(mktemp -d)
@@ -23,15 +26,18 @@ measure() {
   local name=$1; shift
   local start end
   start=$(date +%s.%N)
-  "$pcsim" --clock 2026-01-01T12:00:00 --report "$work/report.json" "$@" > /dev/null 2>&1 || true
+  /usr/bin/time -f "%M" -o "$work/rss" "$pcsim" --clock 2026-01-01T12:00:00 --report "$work/report.json" "$@" \
+    > /dev/null 2>&1 || true
   end=$(date +%s.%N)
-  local emulated instructions
+  local emulated instructions ticks
   emulated=$(field emulated_seconds "$work/report.json")
   instructions=$(field instructions "$work/report.json")
-  awk -v n="$name" -v e="$emulated" -v i="$instructions" -v s="$start" -v t="$end" 'BEGIN {
+  ticks=$(field ticks "$work/report.json")
+  awk -v n="$name" -v e="$emulated" -v i="$instructions" -v k="$ticks" -v m="$(tail -1 "$work/rss")" \
+      -v s="$start" -v t="$end" 'BEGIN {
     h = t - s; if (h <= 0) h = 1e-6;
-    printf "%-12s %9.2f emulated s in %6.3f host s: %9.1f emulated s per host s, %6.1f M instructions per host s\n",
-      n, e, h, e / h, i / h / 1e6 }'
+    printf "%-12s %9.2f emulated s in %6.3f host s: %9.1f emulated s per host s, %6.1f M instructions per host s, %s us per tick, %.1f MB resident\n",
+      n, e, h, e / h, i / h / 1e6, (k > 0 ? sprintf("%.2f", h * 1e6 / k) : "-"), m / 1024 }'
 }
 
 "$pcsim" --help > /dev/null  # builds pcsim first if it is missing
