@@ -24,7 +24,6 @@ checksum_note='Nesedi kontrolni soucet!'
 wiring_note='Chyba zapojeni - na datove lince neni napeti!'
 timeout_note='Chyba komunikace - neprisel ocekavany signal!'
 manual='Down Down Enter'
-automatic='Down Down Down Enter'
 
 # The start screen: title, rule, credit, the main menu with item 1 selected
 # and its help line.

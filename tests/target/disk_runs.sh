@@ -20,12 +20,8 @@ dos=$(cd "${1:-build/dos}" && pwd)
 source tests/target/checks.sh
 source tests/target/runs.sh
 
-log_menu='Down Down Down Down Enter'
-every_60s="Down Enter '0' Enter '1' Enter '0' Enter"  # from item 1; leaves item 2 selected
-every_2s="Down Enter '0' Enter '0' Enter '2' Enter"
-start='Down Enter'                                     # from item 2
+every_60s="Down Enter '0' Enter '1' Enter '0' Enter"  # as $every_2s, for the interval 00:01:00
 leave='Esc Esc Esc'                                    # the run, the log menu, the program
-note=', ** Chyba zaznamu!'
 wiring=', , ** Chyba zapojeni - na datove lince neni napeti!'
 
 # disk_run NAME KEYS PCSIM_OPTIONS...: a run on the drive folder $work/NAME.drive.
@@ -105,7 +101,7 @@ check "files on the disk" "$(ls "$drive" | paste -sd ' ')" "DATA.CSV"
 disk_run hung "$log_menu $every_2s $start wait:17000 snap $leave" --fault stuck-low --fault-every 3
 handled 0
 check "early requests" "$(field early_requests)" 0
-X
+check "readings" "$(grep -c '^[0-9]' "$drive/NAMERENO.CSV")" 9
 check "the readings in turn (v values, t time-out, w wiring)" \
   "$(grep '^[0-9]' "$drive/NAMERENO.CSV" | awk '/Chyba zapojeni/ { printf "w"; next } /Chyba komunikace/ { printf "t"; next } { printf "v" }')" \
   vvtwwvvtw

@@ -15,8 +15,6 @@ dos=$(cd "${1:-build/dos}" && pwd)
 source tests/target/checks.sh
 source tests/target/runs.sh
 
-log_menu='Down Down Down Down Enter'
-automatic='Down Down Down Enter'
 two_ports=(--ports 3F8,2F8,0,0 --sensor COM2=dht22)
 
 cursor() { cat "$snaps/$1.cursor" 2> /dev/null; }

@@ -17,10 +17,6 @@ dos=$(cd "${1:-build/dos}" && pwd)
 source tests/target/checks.sh
 source tests/target/runs.sh
 
-log_menu='Down Down Down Down Enter'
-every_2s="Down Enter '0' Enter '0' Enter '2' Enter"  # from item 1; leaves item 2 selected
-start='Down Enter'                                    # from item 2
-note=', ** Chyba zaznamu!'
 wiring_note='** Chyba zapojeni - na datove lince neni napeti!'
 
 # log_run NAME KEYS PCSIM_OPTIONS...: a run on the drive folder $work/NAME.drive,

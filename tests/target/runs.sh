@@ -1,7 +1,7 @@
 # Shared by the target test scripts that run VLHKOMER.COM in the bench
-# (sourced after checks.sh, from the top of the tree, with $dos set): one run
-# over scripted keys, the report's fields, and checks of its screens and
-# files against the reviewed ones in tests/target/expected/.
+# (sourced after checks.sh, from the top of the tree, with $dos set): the keys
+# of its menus, one run over scripted keys, the report's fields, and checks of
+# its screens and files against the reviewed ones in tests/target/expected/.
 #
 # With UPDATE_EXPECTED=1 the snapshots and files of the run are written over
 # the expected ones instead of compared; look at them before committing.
@@ -9,6 +9,15 @@ program=$dos/VLHKOMER.COM
 expected=tests/target/expected
 update=${UPDATE_EXPECTED:-0}
 written=""  # the expected screens and files written in this run; later uses compare
+
+# Keys through the program's menus (at the start, item 1 of the main menu
+# is selected).
+log_menu='Down Down Down Down Enter'                 # main item 5: the log menu, its item 1 selected
+automatic='Down Down Down Enter'                     # main item 4: the automatic measurement screen
+every_2s="Down Enter '0' Enter '0' Enter '2' Enter"  # log menu from item 1: the interval 00:00:02; leaves item 2 selected
+start='Down Enter'                                   # log menu from item 2: the logging run
+# The note behind a reading on the screen when writing it to the log failed.
+note=', ** Chyba zaznamu!'
 
 # run NAME KEYS PCSIM_OPTIONS...: one run of the program; its snapshots go to
 # $work/NAME, its report to $work/NAME/report.json, its exit code to $code.

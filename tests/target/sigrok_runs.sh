@@ -41,8 +41,6 @@ sent_values() {
 }
 
 # A logging run every 2 s with random values, the lines recorded.
-log_menu='Down Down Down Down Enter'
-every_2s="Down Enter '0' Enter '0' Enter '2' Enter"
 mkdir -p "$work/drive"
 run logging "$log_menu $every_2s Down Enter wait:11000 snap Esc" --drive "$work/drive" \
   --humidity random --temperature random --seed 7 --record "$work/logging.vcd" --sent "$work/sent.txt"

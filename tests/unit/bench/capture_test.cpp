@@ -2,7 +2,6 @@
 // libsigrok loads, playing them back with their recorded lengths, and the
 // bench's own recordings of the modem lines read back the same way.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "bench/dht22.hpp"
 #include "bench/recorder.hpp"
 #include "bench/uart.hpp"
+#include "temp_folder.hpp"
 
 using namespace Bench;
 namespace fs = std::filesystem;
@@ -59,10 +59,7 @@ std::vector<uint32_t> Lengths(const Levels& answer) {
 
 class Recordings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "benchcaptureXXXXXX").string();
-        Folder = mkdtemp(pattern.data());
-    }
+    void SetUp() override { Folder = BenchTest::MakeTempFolder("benchcapture"); }
     void TearDown() override { fs::remove_all(Folder); }
 
     // A value change dump at 1 us, each channel's levels from time 0, the

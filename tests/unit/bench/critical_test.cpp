@@ -3,7 +3,6 @@
 // called with DOS's registers and stack, its answers acted on, and DOS's
 // own "Abort, Retry, Fail?" when the program has no handler.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "bench/screenfile.hpp"
 #include "bench_programs.hpp"
+#include "temp_folder.hpp"
 
 using namespace Bench;
 using BenchTest::Program;
@@ -72,8 +72,7 @@ Program WriteProgram(uint8_t answer, bool waitForKey) {
 class CriticalErrors : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "benchcriticalXXXXXX").string();
-        Folder = mkdtemp(pattern.data());
+        Folder = BenchTest::MakeTempFolder("benchcritical");
         fs::create_directory(Folder / "disk1");
         fs::create_directory(Folder / "disk2");
     }

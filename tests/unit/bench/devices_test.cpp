@@ -2,14 +2,12 @@
 // and CLOCK$ open as DOS's character devices, not as host files, and each
 // does with bytes what DOS does with nothing attached.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
-#include "bench/dos.hpp"
 #include "bench/screenfile.hpp"
+#include "dos_fixture.hpp"
 
 using namespace Bench;
 namespace fs = std::filesystem;
@@ -17,36 +15,11 @@ using Device = DosFiles::Device;
 
 namespace {
 
-constexpr uint16_t Segment = 0x0800;
-constexpr uint16_t NameAt = 0x0200;
-constexpr uint16_t BufferAt = 0x0400;
-
-struct Devices : ::testing::Test {
-    fs::path Folder;
-    Memory Mem;
-    Bios TheBios{Mem};
-    Keyboard Keys;
-    std::unique_ptr<DosFiles> Files;
-    std::unique_ptr<Dos> TheDos;
-
+struct Devices : BenchTest::DosFixture {
+    Devices() : DosFixture("benchdevices") {}
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "benchdevicesXXXXXX").string();
-        Folder = mkdtemp(pattern.data());
+        DosFixture::SetUp();
         fs::create_directory(Folder / "Sub");
-        Start();
-    }
-    void TearDown() override {
-        TheDos.reset();
-        Files.reset();
-        fs::remove_all(Folder);
-    }
-    void Start(DiskSchedule schedule = {}, CalendarDate date = {2026, 1, 1}, uint32_t ticks = 0) {
-        TheDos.reset();
-        Files = std::make_unique<DosFiles>(Folder, -1, std::move(schedule));
-        Files->SetNow(0);
-        TheDos = std::make_unique<Dos>(Mem, TheBios, Keys, *Files);
-        TheBios.Reset({0, 0, 0, 0}, ticks);
-        TheDos->Reset(date);
     }
     // Everything in the host folder, folders and files, sorted.
     std::vector<std::string> HostEntries() const {
@@ -57,47 +30,12 @@ struct Devices : ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    ServiceResult RawCall(Cpu& cpu, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        cpu = Cpu{};
-        cpu.Ds = Segment;
-        cpu.SetAx(ax);
-        cpu.SetBx(bx);
-        cpu.SetCx(cx);
-        cpu.SetDx(dx);
-        return TheDos->Int21(cpu);
-    }
-    Cpu Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        Cpu cpu;
-        ServiceResult result = RawCall(cpu, ax, bx, cx, dx);
-        EXPECT_EQ(result.What, ServiceResult::Done) << std::hex << ax << " " << result.Message;
-        return cpu;
-    }
-    void PutName(const std::string& name) {
-        for (size_t i = 0; i <= name.size(); ++i) Mem.Write8(Linear(Segment, uint16_t(NameAt + i)), i < name.size() ? uint8_t(name[i]) : 0);
-    }
-    Cpu NameCall(uint16_t ax, const std::string& name) {
-        PutName(name);
-        return Call(ax, 0, 0, NameAt);
-    }
-    Cpu WriteCall(uint16_t handle, const std::string& bytes) {
-        for (size_t i = 0; i < bytes.size(); ++i) Mem.Write8(Linear(Segment, uint16_t(BufferAt + i)), uint8_t(bytes[i]));
-        return Call(0x4000, handle, uint16_t(bytes.size()), BufferAt);
-    }
-    std::string ReadCall(uint16_t handle, uint16_t count) {
-        Cpu cpu = Call(0x3F00, handle, count, BufferAt);
-        if (cpu.Flag(Cpu::CarryFlag)) return "error " + std::to_string(cpu.Ax());
-        std::string text;
-        for (uint16_t i = 0; i < cpu.Ax(); ++i) text.push_back(char(Mem.Read8(Linear(Segment, uint16_t(BufferAt + i)))));
-        return text;
-    }
     std::string FirstScreenRow() const {
         std::string text = ScreenText(TheBios);
         text = text.substr(0, text.find('\n'));
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
 };
-
-uint16_t ErrorOf(const Cpu& cpu) { return cpu.Flag(Cpu::CarryFlag) ? cpu.Ax() : 0; }
 
 TEST_F(Devices, DeviceNamesOpenTheDeviceWhateverTheirFormAndMakeNothingOnTheHost) {
     struct Case {
@@ -259,7 +197,7 @@ TEST_F(Devices, DevicesNeedNoDiskButTheFoldersBeforeThemDo) {
     for (const Case& c : cases) {
         DiskSchedule schedule;
         (c.Out ? schedule.Out : schedule.WriteProtected).push_back({0, Never});
-        Start(schedule);
+        Start(-1, schedule);
         PutName(c.Name);
         Cpu cpu;
         ServiceResult result = RawCall(cpu, c.Function, 0, 0, NameAt);
@@ -282,10 +220,7 @@ TEST_F(Devices, ConIsTheConsoleAndNotItsRedirection) {
     std::fclose(out);
     TheDos->StdoutFile = nullptr;
     EXPECT_EQ(FirstScreenRow(), "to the screen");
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream redirected;
-    redirected << file.rdbuf();
-    EXPECT_EQ(redirected.str(), "to the file");
+    EXPECT_EQ(Content("stdout.txt"), "to the file");
 
     // A break waiting is acted on before the output, as for handle 1.
     Keys.PressCtrlBreak();
@@ -302,7 +237,7 @@ TEST_F(Devices, ConIsTheConsoleAndNotItsRedirection) {
 
 TEST_F(Devices, ClockReadsTheDosClockRecord) {
     // 1 March 2024 is day 16131 (3F03h) since 1980; 901,769 ticks are 13:45:30.02.
-    Start({}, {2024, 3, 1}, 901769);
+    Start(-1, {}, {2024, 3, 1}, 901769);
     uint16_t clock = NameCall(0x3D02, "CLOCK$").Ax();
     struct Case {
         uint16_t Count;

@@ -1,91 +1,23 @@
 // The DOS file services on the host folder, called as a program calls them
 // (registers and memory through INT 21h), with DOS's error codes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
-#include "bench/dos.hpp"
+#include "dos_fixture.hpp"
 
 using namespace Bench;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t Segment = 0x0800;
-constexpr uint16_t NameAt = 0x0200;
-constexpr uint16_t BufferAt = 0x0400;
-
-struct FileServices : ::testing::Test {
-    fs::path Folder;
-    Memory Mem;
-    Bios TheBios{Mem};
-    Keyboard Keys;
-    std::unique_ptr<DosFiles> Files;
-    std::unique_ptr<Dos> TheDos;
-
-    void SetUp() override { Start(-1); }
+struct FileServices : BenchTest::DosFixture {
+    FileServices() : DosFixture("benchfiles") {}
     void TearDown() override {
-        TheDos.reset();
-        Files.reset();
         fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(Folder);
-    }
-    void Start(int64_t diskFree) {
-        if (Folder.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "benchfilesXXXXXX").string();
-            Folder = mkdtemp(pattern.data());
-        }
-        TheDos.reset();
-        Files = std::make_unique<DosFiles>(Folder, diskFree);
-        TheDos = std::make_unique<Dos>(Mem, TheBios, Keys, *Files);
-        TheBios.Reset({0, 0, 0, 0}, 0);
-        TheDos->Reset({2026, 1, 1});
-    }
-    void MakeFile(const std::string& name, const std::string& content, bool readOnly = false) {
-        std::ofstream(Folder / name, std::ios::binary) << content;
-        if (readOnly) fs::permissions(Folder / name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
-    }
-    std::string Content(const std::string& name) {
-        std::ifstream file(Folder / name, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-    // One INT 21h call; gives the registers after it.
-    Cpu Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        Cpu cpu;
-        cpu.Ds = Segment;
-        cpu.SetAx(ax);
-        cpu.SetBx(bx);
-        cpu.SetCx(cx);
-        cpu.SetDx(dx);
-        ServiceResult result = TheDos->Int21(cpu);
-        EXPECT_EQ(result.What, ServiceResult::Done) << result.Message;
-        return cpu;
-    }
-    Cpu NameCall(uint16_t ax, const std::string& name, uint16_t cx = 0) {
-        for (size_t i = 0; i <= name.size(); ++i) Mem.Write8(Linear(Segment, uint16_t(NameAt + i)), i < name.size() ? uint8_t(name[i]) : 0);
-        return Call(ax, 0, cx, NameAt);
-    }
-    Cpu WriteCall(uint16_t handle, const std::string& bytes) {
-        for (size_t i = 0; i < bytes.size(); ++i) Mem.Write8(Linear(Segment, uint16_t(BufferAt + i)), uint8_t(bytes[i]));
-        return Call(0x4000, handle, uint16_t(bytes.size()), BufferAt);
-    }
-    std::string ReadCall(uint16_t handle, uint16_t count, Cpu* registers = nullptr) {
-        Cpu cpu = Call(0x3F00, handle, count, BufferAt);
-        if (registers) *registers = cpu;
-        if (cpu.Flag(Cpu::CarryFlag)) return "error " + std::to_string(cpu.Ax());
-        std::string text;
-        for (uint16_t i = 0; i < cpu.Ax(); ++i) text.push_back(char(Mem.Read8(Linear(Segment, uint16_t(BufferAt + i)))));
-        return text;
+        DosFixture::TearDown();
     }
 };
-
-// Gives the DOS error code of a call, or 0 when it succeeded.
-uint16_t ErrorOf(const Cpu& cpu) { return cpu.Flag(Cpu::CarryFlag) ? cpu.Ax() : 0; }
 
 TEST_F(FileServices, OpenCreateAndCreateNewGiveDosErrors) {
     MakeFile("exists.txt", "old");
