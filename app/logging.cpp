@@ -166,8 +166,8 @@ bool LineRecorded() {
 // switches the supply on again at the next reading and waits its power-up
 // time. With nothing wired the supply is cycled the same way, which does no
 // harm.
-void PowerCycleAHungSensor(const ReadingText& reading) {
-    if (reading != WiringError) {
+void PowerCycleAHungSensor() {
+    if (!SensorFoundNoVoltage) {
         LowLineReadings = 0;
     } else if (++LowLineReadings == HungSensorReadings) {
         LowLineReadings = 0;
@@ -190,11 +190,10 @@ void LogOneReading() {
     const Text255 stamp = TimestampText();  // the time is taken before the reading
     LogLine = stamp;
     LogLine += ", ";
-    const ReadingText reading = ReadSensor();
-    LogLine += reading;
+    LogLine += ReadSensor();
     if (!LineRecorded()) LogLine += ", ** Chyba zaznamu!";
     StdWriteLine(LogLine);
-    PowerCycleAHungSensor(reading);
+    PowerCycleAHungSensor();
 }
 }  // namespace
 

@@ -62,9 +62,6 @@ void BuildPortMenu() {
     }
 }
 
-// Set once SensorPort holds a port that the computer has; until then the
-// serial port is not to be touched, not even on the way out.
-bool SensorPortChosen;
 ExitProcedure PreviousExitProcedure;
 
 // Runs on every way out, before the timer's procedure: the normal end and
@@ -72,10 +69,11 @@ ExitProcedure PreviousExitProcedure;
 // prompt or a key poll of any screen, and a run-time error. It does what the
 // normal end does, in its order: the supply off first, while the screen
 // still shows where the program was, then the screen as DOS had it: empty,
-// light grey, the cursor shown at the top left.
+// light grey, the cursor shown at the top left. The supply can be on only
+// once a port is in use, so the no-port exit never writes a serial port.
 void ApplicationExit() {
     RegisterExitProcedure(PreviousExitProcedure);
-    if (SensorPortChosen && SensorPowered) SensorPowerOff();
+    if (SensorPowered) SensorPowerOff();
     ClearScreen(PlainAttr);
     SetCursorPos(1, 1);
     ShowCursor();
@@ -127,8 +125,9 @@ void RunApplication() {
     TimerInit();
     KeyboardInit();
     ScreenInit();
-    // Registered after the timer's, so it runs before it.
-    SensorPortChosen = false;
+    // Registered after the timer's, so it runs before it; the supply is off
+    // until a reading or the user switches it on.
+    SensorPowered = false;
     PreviousExitProcedure = RegisteredExitProcedure();
     RegisterExitProcedure(ApplicationExit);
     SetTextMode();
@@ -141,7 +140,6 @@ void RunApplication() {
     SensorPort = ComPortBase(1);
     SensorPowered = false;
     SensorWaitMs = 0;
-    SensorPortChosen = true;
     MainLoop();
     Terminate(0);  // the exit procedure switches the supply off and restores the screen
 }

@@ -11,6 +11,7 @@ const char* const PowerOffLabel = "Napajeni cidla: vypnute";
 uint16_t SensorPort;
 bool SensorPowered;
 uint16_t SensorWaitMs;
+bool SensorFoundNoVoltage;
 
 namespace {
 void WriteModemControl(uint8_t value) { PortOut(uint16_t(SensorPort + ModemControl), value); }
@@ -74,7 +75,8 @@ ReadingText ReadSensor() {
     }
     // No voltage on the line: nothing is sent, and neither the wait nor the
     // stopwatch moves, so the next call tests the line again at once.
-    if (DataLineHigh() == 0) return ReadingText(WiringError);
+    SensorFoundNoVoltage = DataLineHigh() == 0;
+    if (SensorFoundNoVoltage) return ReadingText(WiringError);
 
     SensorWaitMs = RequestGapMs;
     StopwatchRestart();

@@ -40,6 +40,9 @@ extern const char* const PowerOffLabel;
 extern uint16_t SensorPort;
 extern bool SensorPowered;
 extern uint16_t SensorWaitMs;
+// Whether the last ReadSensor found no voltage on the line (its WiringError):
+// a sensor that hangs holding the line low looks so until its supply goes.
+extern bool SensorFoundNoVoltage;
 
 uint16_t ComPortBase(uint8_t n);  // n = 1 to 4; 0 when the port is absent
 void SensorPowerOn();
