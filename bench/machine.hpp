@@ -133,6 +133,7 @@ public:
 
     RunReport Report() const;
     const std::string& FaultMessage() const { return Fault_; }
+    const std::string& Ending() const { return Ending_; }  // how the run ended, in words
 
     Picoseconds Now() const { return Instructions_ * InstructionPs_ + ExtraPs_; }
     uint64_t Instructions() const { return Instructions_; }

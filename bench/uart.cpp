@@ -112,10 +112,7 @@ void Uart::Write(uint16_t offset, uint8_t value, Picoseconds now) {
     case ModemControl: {
         Track(now);
         Mcr_ = value & 0x1F;
-        bool outputsLive = !(Mcr_ & McrLoop);
-        if (Sensor_) {
-            Sensor_->SetLines(now, outputsLive && (Mcr_ & McrRts), outputsLive && (Mcr_ & McrDtr));
-        }
+        if (Sensor_) Sensor_->SetLines(now, RtsOut(), DtrOut());
         Track(now);
         break;
     }
