@@ -7,6 +7,8 @@
 #include <ctime>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 namespace Bench {
 
 namespace {
@@ -204,54 +206,55 @@ void SetClockToHostTime(MachineSettings& settings) {
     settings.Second = local.tm_sec;
 }
 
+namespace {
+// A number kept to DECIMALS places, as the report gives it.
+double Rounded(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+}  // namespace
+
 std::string ReportJson(const RunReport& r) {
-    std::ostringstream json;
-    json.precision(6);
-    json << std::fixed;
-    json << "{\n";
-    json << "  \"exit_code\": " << r.ExitCode << ",\n";
-    json << "  \"ending\": \"" << r.Ending << "\",\n";
-    json << "  \"emulated_seconds\": " << r.EmulatedSeconds << ",\n";
-    json << "  \"instructions\": " << r.Instructions << ",\n";
-    json << "  \"pit_divisor_at_exit\": " << r.PitDivisorAtExit << ",\n";
-    json << "  \"int8_restored\": " << (r.Int8Restored ? "true" : "false") << ",\n";
-    json << "  \"mcr_at_exit\": " << r.McrAtExit[0] << ",\n";
-    json << "  \"mcr_at_exit_ports\": [" << r.McrAtExit[0] << ", " << r.McrAtExit[1] << ", " << r.McrAtExit[2]
-         << ", " << r.McrAtExit[3] << "],\n";
-    json << "  \"ticks\": " << r.Ticks << ",\n";
-    json << "  \"bios_ticks\": " << r.BiosTicks << ",\n";
-    json << "  \"sensor_requests\": " << r.SensorRequests << ",\n";
-    json << "  \"early_requests\": " << r.EarlyRequests << ",\n";
-    json << "  \"unpowered_requests\": " << r.UnpoweredRequests << ",\n";
-    json << "  \"tick_instructions_median\": " << r.TickInstructionsMedian << ",\n";
-    json << "  \"tick_instructions_max\": " << r.TickInstructionsMax << ",\n";
-    json << "  \"idle_skips\": " << r.IdleSkips << ",\n";
-    json << "  \"skipped_seconds\": " << r.SkippedSeconds << ",\n";
-    json << "  \"dos_calls\": " << r.DosCalls << ",\n";
-    json << "  \"critical_errors\": " << r.CriticalErrors << ",\n";
-    json << "  \"critical_answers\": {\"ignore\": " << r.CriticalAnswers[0] << ", \"retry\": " << r.CriticalAnswers[1]
-         << ", \"abort\": " << r.CriticalAnswers[2] << ", \"fail\": " << r.CriticalAnswers[3] << "},\n";
-    json << "  \"snapshots\": " << r.Snapshots << ",\n";
-    json << "  \"cursor_row\": " << r.CursorRow << ",\n";
-    json << "  \"cursor_col\": " << r.CursorColumn << ",\n";
-    json << "  \"cursor_shown\": " << (r.CursorShown ? "true" : "false") << ",\n";
-    json << "  \"files_open_at_exit\": " << r.FilesOpenAtExit << ",\n";
+    using Json = nlohmann::ordered_json;
     const HighReadMargins& m = r.HighReads;
-    auto fraction = [](bool has, double value) {
-        if (!has) return std::string("null");
-        char text[16];
-        std::snprintf(text, sizeof text, "%.4f", value);
-        return std::string(text);
-    };
-    json << "  \"frames_answered\": " << m.FramesAnswered << ",\n";
-    json << "  \"frames_measured\": " << m.FramesMeasured << ",\n";
-    json << "  \"frames_separable\": " << m.FramesSeparable << ",\n";
-    json << "  \"margin_one_min\": " << fraction(m.HasOne, m.OneMin) << ",\n";
-    json << "  \"margin_zero_max\": " << fraction(m.HasZero, m.ZeroMax) << ",\n";
-    json << "  \"high_reads_largest_min\": " << m.LargestMin << ",\n";
-    json << "  \"high_reads_largest_max\": " << m.LargestMax << "\n";
-    json << "}\n";
-    return json.str();
+    auto fraction = [](bool has, double value) { return has ? Json(Rounded(value, 4)) : Json(nullptr); };
+    Json json;
+    json["exit_code"] = r.ExitCode;
+    json["ending"] = r.Ending;
+    json["emulated_seconds"] = Rounded(r.EmulatedSeconds, 6);
+    json["instructions"] = r.Instructions;
+    json["pit_divisor_at_exit"] = r.PitDivisorAtExit;
+    json["int8_restored"] = r.Int8Restored;
+    json["mcr_at_exit"] = r.McrAtExit[0];
+    json["mcr_at_exit_ports"] = r.McrAtExit;
+    json["ticks"] = r.Ticks;
+    json["bios_ticks"] = r.BiosTicks;
+    json["sensor_requests"] = r.SensorRequests;
+    json["early_requests"] = r.EarlyRequests;
+    json["unpowered_requests"] = r.UnpoweredRequests;
+    json["tick_instructions_median"] = r.TickInstructionsMedian;
+    json["tick_instructions_max"] = r.TickInstructionsMax;
+    json["idle_skips"] = r.IdleSkips;
+    json["skipped_seconds"] = Rounded(r.SkippedSeconds, 6);
+    json["dos_calls"] = r.DosCalls;
+    json["critical_errors"] = r.CriticalErrors;
+    json["critical_answers"] = {{"ignore", r.CriticalAnswers[0]},
+                                {"retry", r.CriticalAnswers[1]},
+                                {"abort", r.CriticalAnswers[2]},
+                                {"fail", r.CriticalAnswers[3]}};
+    json["snapshots"] = r.Snapshots;
+    json["cursor_row"] = r.CursorRow;
+    json["cursor_col"] = r.CursorColumn;
+    json["cursor_shown"] = r.CursorShown;
+    json["files_open_at_exit"] = r.FilesOpenAtExit;
+    json["frames_answered"] = m.FramesAnswered;
+    json["frames_measured"] = m.FramesMeasured;
+    json["frames_separable"] = m.FramesSeparable;
+    json["margin_one_min"] = fraction(m.HasOne, m.OneMin);
+    json["margin_zero_max"] = fraction(m.HasZero, m.ZeroMax);
+    json["high_reads_largest_min"] = m.LargestMin;
+    json["high_reads_largest_max"] = m.LargestMax;
+    return json.dump(2) + "\n";
 }
 
 namespace {

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 instructions() {
   bench/pcsim --clock 2026-01-01T12:00:00 --keys "$1" --report "$work/report.json" "$program" > /dev/null
-  sed -n 's/.*"instructions": \([0-9]*\).*/\1/p' "$work/report.json"
+  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$work/report.json" instructions
 }
 
 moves=""

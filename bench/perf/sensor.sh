@@ -40,7 +40,12 @@ trap 'rm -rf "$work"' EXIT
 # by then; the table takes the first FRAMES.
 wait_ms=$(( (frames - 1) * 2000 + 1000 ))
 
-field() { sed -n "s/.*\"$1\": \([0-9.a-z]*\).*/\1/p" "$2"; }
+# field KEY FILE: a field of a run's report; margin KEY FILE: a decoding
+# margin to four decimals, or null.
+field() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$2" "$1"; }
+margin() {
+  python3 -c 'import json, sys; m = json.load(open(sys.argv[1]))[sys.argv[2]]; print("null" if m is None else "%.4f" % m)' "$2" "$1"
+}
 
 # Classifies the first N printed readings against the frames sent:
 # right, checksum notes, time-outs, other, lines compared.
@@ -92,7 +97,7 @@ for mips in 1 2 4 8 16 33 66 100 200; do
     touch "$work/sent.txt" "$work/out.txt"
     read -r right checksum timeout other lines < <(classify "$work/sent.txt" "$work/out.txt")
     awk -v m="$mips" -v j="$jitter" -v n="$lines" -v r="$right" -v c="$checksum" -v t="$timeout" -v o="$other" \
-        -v one="$(field margin_one_min "$work/report.json")" -v zero="$(field margin_zero_max "$work/report.json")" \
+        -v one="$(margin margin_one_min "$work/report.json")" -v zero="$(margin margin_zero_max "$work/report.json")" \
         -v med="$(field tick_instructions_median "$work/report.json")" -v max="$(field tick_instructions_max "$work/report.json")" \
         -v s="$start" -v e="$end" 'BEGIN {
       printf "| %s | %s | %d | %d | %d | %d | %d | %s | %s | %s | %s | %.1f |\n", m, j, n, r, c, t, o, one, zero, med, max, e - s }'

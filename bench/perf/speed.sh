@@ -20,7 +20,8 @@ printf '\x66\xB9\x00\x00\x00\x04\x67\xE2\xFD\xB8\x00\x4C\xCD\x21' > "$work/spin.
 # Waits for a key with function 07h; the script gives none for 60 s.
 printf '\xB4\x07\xCD\x21\xB8\x00\x4C\xCD\x21' > "$work/waitkey.com"
 
-field() { sed -n "s/.*\"$1\": \([0-9.]*\).*/\1/p" "$2"; }
+# field KEY FILE: a number of a run's report.
+field() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$2" "$1"; }
 
 measure() {
   local name=$1; shift

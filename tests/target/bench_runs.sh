@@ -130,10 +130,10 @@ if [ ! -s "$work/until.err" ]; then pass "the time limit ends a run quietly"; el
 missing=""
 for field in exit_code emulated_seconds instructions pit_divisor_at_exit int8_restored mcr_at_exit \
              ticks sensor_requests early_requests tick_instructions_median tick_instructions_max; do
-  grep -q "\"$field\":" "$work/report.json" 2>/dev/null || missing="$missing $field"
+  [ -n "$(report_field "$work/report.json" "$field" 2> /dev/null)" ] || missing="$missing $field"
 done
-if [ -z "$missing" ] && grep -q '"int8_restored": true' "$work/report.json" \
-   && grep -q '"pit_divisor_at_exit": 65536' "$work/report.json"; then
+if [ -z "$missing" ] && [ "$(report_field "$work/report.json" int8_restored)" = true ] \
+   && [ "$(report_field "$work/report.json" pit_divisor_at_exit)" = 65536 ]; then
   pass "the report of tickcount holds every field, with the timer given back"
 else
   fail "the report lacks:${missing:- (the timer was not given back)}"

@@ -32,7 +32,7 @@ disk_run() {
   UNTIL=${UNTIL:-900} run "$name" "$1" --drive "$drive" "${@:2}"
 }
 
-answers() { sed -n 's/.*"critical_answers": {\(.*\)}.*/\1/p' "$report"; }
+answers() { field critical_answers | tr -d '{}'; }
 
 # What every run must show: critical errors answered "fail" only (COUNT of
 # them, or at least one with "some"), no DOS prompt on any screen, the

@@ -34,10 +34,11 @@ run() {
   if [ -s "$snaps/err.txt" ]; then head -3 "$snaps/err.txt"; fi
 }
 
-# A number or word of the last run's report; ports: the four MCR values.
-field() { sed -n "s/.*\"$1\": \([a-z0-9.]*\).*/\1/p" "$report"; }
-ports() { sed -n 's/.*"mcr_at_exit_ports": \[\(.*\)\].*/\1/p' "$report"; }
-ending() { sed -n 's/.*"ending": "\(.*\)".*/\1/p' "$report"; }
+# A field of the last run's report (see report_field in checks.sh); ports:
+# the four MCR values, "0, 2, 0, 0"; ending: how the run ended, in words.
+field() { report_field "$report" "$1"; }
+ports() { field mcr_at_exit_ports | tr -d '[]'; }
+ending() { field ending; }
 
 # check DESCRIPTION GOT WANTED
 check() {

@@ -11,7 +11,7 @@ dos=$(cd "${1:-build/dos}" && pwd)
 program=$dos/tests/sensorread.com
 source tests/target/checks.sh
 
-field() { sed -n "s/.*\"$1\": \([a-z0-9.]*\).*/\1/p" "$work/report.json"; }
+field() { report_field "$work/report.json" "$1"; }
 
 # The timer given back and no request early, from the run's report.
 restored() {

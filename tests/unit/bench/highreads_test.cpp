@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "bench/dht22.hpp"
 #include "bench/options.hpp"
 #include "bench/uart.hpp"
@@ -187,21 +189,19 @@ TEST(HighReadsExchange, ACountingLoopGetsCountsProportionalToTheHighLevels) {
         EXPECT_DOUBLE_EQ(report.HighReads.OneMin, double(fewestOne) / largest);
         EXPECT_DOUBLE_EQ(report.HighReads.ZeroMax, double(mostZero) / largest);
         EXPECT_EQ(report.HighReads.LargestMax, largest);
-        std::string json = ReportJson(report);
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "\"margin_one_min\": %.4f,", double(fewestOne) / largest);
-        EXPECT_NE(json.find(expected), std::string::npos) << json;
-        EXPECT_NE(json.find("\"frames_answered\": 1,"), std::string::npos) << json;
+        nlohmann::json json = nlohmann::json::parse(ReportJson(report));
+        EXPECT_NEAR(json["margin_one_min"].get<double>(), double(fewestOne) / largest, 0.00005) << json;
+        EXPECT_EQ(json["frames_answered"], 1) << json;
     }
 }
 
 TEST(HighReadsExchange, AReportWithoutAnswersHasNoMargins) {
     RunReport report;
-    std::string json = ReportJson(report);
-    EXPECT_NE(json.find("\"frames_answered\": 0,"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"margin_one_min\": null,"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"margin_zero_max\": null,"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"snapshots\": 0,"), std::string::npos) << json;
+    nlohmann::json json = nlohmann::json::parse(ReportJson(report));
+    EXPECT_EQ(json["frames_answered"], 0) << json;
+    EXPECT_TRUE(json["margin_one_min"].is_null()) << json;
+    EXPECT_TRUE(json["margin_zero_max"].is_null()) << json;
+    EXPECT_EQ(json["snapshots"], 0) << json;
 }
 
 }  // namespace
