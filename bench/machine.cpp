@@ -38,7 +38,7 @@ constexpr int RegisterIds[16] = {
 Machine* Of(void* user) { return static_cast<Machine*>(user); }
 
 void OnCode(uc_engine*, uint64_t address, uint32_t, void* user) { Of(user)->HookCode(address); }
-void OnBlock(uc_engine*, uint64_t address, uint32_t, void* user) { Of(user)->HookBlock(address); }
+void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user) { Of(user)->HookBlock(address, size); }
 void OnInterrupt(uc_engine*, uint32_t number, void* user) { Of(user)->HookInterrupt(number); }
 uint32_t OnIn(uc_engine*, uint32_t port, int size, void* user) { return Of(user)->HookIn(port, size); }
 void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
@@ -72,13 +72,13 @@ Machine::Machine(const MachineSettings& settings)
 
     uc_open(UC_ARCH_X86, UC_MODE_16, &Uc_);
     uc_mem_map_ptr(Uc_, 0, MemoryBytes, UC_PROT_ALL, Mem.Bytes.data());
+    Stores_.Attach(Uc_);
     uc_hook hook;
     uc_hook_add(Uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBlock), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN);
     uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnOut), this, 1, 0, UC_X86_INS_OUT);
-    uc_hook_add(Uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(OnWrite), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(OnUnmapped), this, 1, 0);
 }
 
@@ -271,7 +271,8 @@ void Machine::HookCode(uint64_t address) {
 // The run stops only at the start of a block: in the middle of one the
 // emulator has not yet stored the flags of the last instructions, and an
 // interrupt frame would carry wrong ones.
-void Machine::HookBlock(uint64_t address) {
+void Machine::HookBlock(uint64_t address, uint32_t size) {
+    Stores_.SeeCode(address, size);
     if (Instructions_ >= StopAt_) {
         StopPending_ = Stop::Deadline;
         return;
@@ -326,14 +327,31 @@ void Machine::HookBlock(uint64_t address) {
     CandidateAddress_ = address;
     CandidateRegisters_ = registers;
     Mem.SetLog(&WriteLog_);
+    WatchWrites(true);
 }
 
 void Machine::DropCandidate() {
     CandidateValid_ = false;
     Mem.SetLog(nullptr);
+    WatchWrites(false);
+}
+
+// The write hook is there only while a loop is tested for idleness: it
+// takes every store the program makes down the emulator's slow path.
+void Machine::WatchWrites(bool on) {
+    if (on == (WriteHook_ != 0)) return;
+    if (on) {
+        uc_hook_add(Uc_, &WriteHook_, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(OnWrite), this, 1, 0);
+        Stores_.StartWatch();
+    } else {
+        uc_hook_del(Uc_, WriteHook_);
+        WriteHook_ = 0;
+        Stores_.EndWatch();
+    }
 }
 
 void Machine::HookWrite(uint64_t address, int size, int64_t value) {
+    Stores_.SeeStore(address);
     if (!CandidateValid_ || address + uint64_t(size) > MemoryBytes) return;
     uint64_t bits = uint64_t(value);
     for (int i = 0; i < size; ++i) {
@@ -679,6 +697,7 @@ void Machine::RecoverFromException() {
     ReadCpu(cpu);
     cpu.Eip = ExceptionIp_;
     uc_context_restore(Uc_, InitialContext_);
+    Stores_.Reset();
     PushInterrupt(cpu, ExceptionVector_, ExceptionIp_);
     WriteCpu(cpu);
 }

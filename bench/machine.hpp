@@ -48,6 +48,7 @@
 #include "bench/pic.hpp"
 #include "bench/pit.hpp"
 #include "bench/recorder.hpp"
+#include "bench/storepath.hpp"
 #include "bench/time.hpp"
 #include "bench/uart.hpp"
 
@@ -157,7 +158,7 @@ public:
 
     // Hooks, called from the CPU emulator.
     void HookCode(uint64_t address);
-    void HookBlock(uint64_t address);
+    void HookBlock(uint64_t address, uint32_t size);
     void HookInterrupt(uint32_t number);
     uint32_t HookIn(uint32_t port, int size);
     void HookOut(uint32_t port, int size, uint32_t value);
@@ -175,6 +176,7 @@ private:
     void FaultStop(const std::string& message);
     void UpdateStopAt();
     void DropCandidate();
+    void WatchWrites(bool on);
     Picoseconds NextEventTime() const;
     void TakeTimerEdges();
     bool DeliverIrq0();
@@ -218,6 +220,8 @@ private:
     uint64_t CandidateAddress_ = 0;
     std::array<uint32_t, 16> CandidateRegisters_{};
     std::vector<std::pair<uint32_t, uint8_t>> WriteLog_;
+    StorePath Stores_;
+    size_t WriteHook_ = 0;  // the write hook while it is there
 
     // IRQ 0 handlers in progress: where each returns to, and when it began.
     struct TickFrame {
