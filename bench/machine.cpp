@@ -79,6 +79,7 @@ Machine::Machine(const MachineSettings& settings)
     uc_hook_add(Uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN);
     uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnOut), this, 1, 0, UC_X86_INS_OUT);
+    uc_hook_add(Uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(OnWrite), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(OnUnmapped), this, 1, 0);
 }
 
@@ -186,14 +187,26 @@ void Machine::ReadCpu(Cpu& cpu) {
     cpu.Ss = uint16_t(values[13]);
     cpu.Fs = uint16_t(values[14]);
     cpu.Gs = uint16_t(values[15]);
+    Known_ = cpu;
+    KnownValid_ = true;
 }
 
+// Writes the registers that differ from those read last in the same hook
+// (all of them when none were): each write costs the emulator time, and one
+// of EIP makes it look up the block to run again.
 void Machine::WriteCpu(const Cpu& cpu) {
     uint32_t values[16] = {cpu.Eax, cpu.Ebx, cpu.Ecx, cpu.Edx, cpu.Esi, cpu.Edi, cpu.Ebp, cpu.Esp,
                            cpu.Eip, cpu.Eflags, cpu.Cs, cpu.Ds, cpu.Es, cpu.Ss, cpu.Fs, cpu.Gs};
+    const Cpu& k = Known_;
+    uint32_t known[16] = {k.Eax, k.Ebx, k.Ecx, k.Edx, k.Esi, k.Edi, k.Ebp, k.Esp,
+                          k.Eip, k.Eflags, k.Cs, k.Ds, k.Es, k.Ss, k.Fs, k.Gs};
     // Segments first, so that EIP is taken relative to the new CS.
     static const int order[16] = {10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 9, 8};
-    for (int i : order) uc_reg_write(Uc_, RegisterIds[i], &values[i]);
+    for (int i : order) {
+        if (!KnownValid_ || values[i] != known[i]) uc_reg_write(Uc_, RegisterIds[i], &values[i]);
+    }
+    // The program runs on after the hook: what was read no longer holds.
+    KnownValid_ = false;
 }
 
 std::string Machine::Where() const {
@@ -327,27 +340,11 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
     CandidateAddress_ = address;
     CandidateRegisters_ = registers;
     Mem.SetLog(&WriteLog_);
-    WatchWrites(true);
 }
 
 void Machine::DropCandidate() {
     CandidateValid_ = false;
     Mem.SetLog(nullptr);
-    WatchWrites(false);
-}
-
-// The write hook is there only while a loop is tested for idleness: it
-// takes every store the program makes down the emulator's slow path.
-void Machine::WatchWrites(bool on) {
-    if (on == (WriteHook_ != 0)) return;
-    if (on) {
-        uc_hook_add(Uc_, &WriteHook_, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(OnWrite), this, 1, 0);
-        Stores_.StartWatch();
-    } else {
-        uc_hook_del(Uc_, WriteHook_);
-        WriteHook_ = 0;
-        Stores_.EndWatch();
-    }
 }
 
 void Machine::HookWrite(uint64_t address, int size, int64_t value) {
@@ -664,8 +661,11 @@ void Machine::HookOut(uint32_t port, int size, uint32_t value) {
             return;
         }
     }
-    // An end-of-interrupt or a new timer rate: look again at once.
-    StopAt_ = Instructions_ + 1;
+    // An IRQ 0 that waited for this end-of-interrupt or unmasking goes at
+    // the next block; otherwise the next timer edge (at a new rate, maybe)
+    // still ends the slice, sooner now by the port access's time.
+    if (ThePic.CanDeliver(TimerIrq)) StopAt_ = Instructions_ + 1;
+    else UpdateStopAt();
 }
 
 // ---- The run ------------------------------------------------------------
@@ -697,7 +697,7 @@ void Machine::RecoverFromException() {
     ReadCpu(cpu);
     cpu.Eip = ExceptionIp_;
     uc_context_restore(Uc_, InitialContext_);
-    Stores_.Reset();
+    KnownValid_ = false;
     PushInterrupt(cpu, ExceptionVector_, ExceptionIp_);
     WriteCpu(cpu);
 }
@@ -764,6 +764,8 @@ int Machine::Run() {
         uint32_t eip = 0;
         uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
         uc_reg_read(Uc_, UC_X86_REG_EIP, &eip);
+        KnownValid_ = false;
+        Stores_.Sweep();
         uc_err error = uc_emu_start(Uc_, Linear(cs, eip & 0xFFFF), NeverReached, 0, 0);
         if (Trace_) {
             std::fprintf(stderr, "pcsim trace: from %04X:%04X, stop %d at %s, %llu instructions, %.6f s\n", cs,

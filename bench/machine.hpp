@@ -176,7 +176,6 @@ private:
     void FaultStop(const std::string& message);
     void UpdateStopAt();
     void DropCandidate();
-    void WatchWrites(bool on);
     Picoseconds NextEventTime() const;
     void TakeTimerEdges();
     bool DeliverIrq0();
@@ -193,6 +192,8 @@ private:
     void Finish(int code, const std::string& ending);
 
     uc_struct* Uc_ = nullptr;
+    Cpu Known_;  // the registers as ReadCpu found them, while KnownValid_
+    bool KnownValid_ = false;
     uc_context* InitialContext_ = nullptr;
     Picoseconds InstructionPs_ = 125000;
     uint64_t Instructions_ = 0;
@@ -221,7 +222,6 @@ private:
     std::array<uint32_t, 16> CandidateRegisters_{};
     std::vector<std::pair<uint32_t, uint8_t>> WriteLog_;
     StorePath Stores_;
-    size_t WriteHook_ = 0;  // the write hook while it is there
 
     // IRQ 0 handlers in progress: where each returns to, and when it began.
     struct TickFrame {

@@ -11,10 +11,9 @@
 // code starts gets its entries dropped at once, so that a store into code
 // still finds the translations to throw away.
 //
-// Watching: the idle check needs to see every store between two passes of a
-// loop (the write hook is called only on the slow path). While it watches,
-// the cleared pages are flagged again, and every store is seen; a page first
-// written then joins the pages to clear when the watch ends.
+// Every store passes the write hook (the idle check has to see them), so
+// the bench learns the written pages as they come; Sweep clears the flag
+// again wherever a refill of the TLB set it.
 //
 // Where the library lacks these functions (another Unicorn), nothing is
 // cleared and every store takes the slow path, as before.
@@ -42,25 +41,23 @@ public:
             if (!Code_[page]) MarkCode(uint32_t(page));
         }
     }
-    // A store the write hook saw (only while watching).
+    // A store the write hook saw.
     void SeeStore(uint64_t address) {
         uint64_t page = address >> PageBits;
-        if (page < Pages) Written_[page] = true;
+        if (page < Pages && !Written_[page]) MarkWritten(uint32_t(page));
     }
-    void StartWatch();  // every store from now on goes past the write hook
-    void EndWatch();    // the pages known to be written get fast stores again
-    void Reset();       // after the CPU state was restored: every entry flagged again
+    void Sweep();  // clears the flag on every written page without code
 
     static constexpr uint32_t PageBits = 12;
     static constexpr uint32_t Pages = 0x100000 >> PageBits;
 
 private:
     void MarkCode(uint32_t page);
+    void MarkWritten(uint32_t page);
 
     void* Cpu_ = nullptr;
     void (*SetDirty_)(void* cpu, uint64_t address) = nullptr;
     void (*FlushPage_)(void* cpu, uint64_t address) = nullptr;
-    void (*Flush_)(void* cpu) = nullptr;
     std::bitset<Pages> Code_;     // a block has started there
     std::bitset<Pages> Written_;  // a store was seen there
 };
