@@ -256,9 +256,8 @@ void Machine::UpdateStopAt() {
 
 // ---- Hooks --------------------------------------------------------------
 
-void Machine::HookCode(uint64_t address) {
-    CurrentLinear_ = address;
-    ++Instructions_;
+// A stop the block hook asked for, or the return from an IRQ 0 handler.
+void Machine::CodeEvent() {
     if (StopPending_ != Stop::None) {
         // The instruction at 'address' has not run: it is counted again
         // when the run resumes there.
@@ -268,16 +267,14 @@ void Machine::HookCode(uint64_t address) {
         StopWith(why);
         return;
     }
-    if (address == WatchReturn_) {
-        uint16_t ss = 0, sp = 0;
-        uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
-        uc_reg_read(Uc_, UC_X86_REG_SP, &sp);
-        const TickFrame& frame = TickFrames_.back();
-        if (ss == frame.Ss && sp == frame.Sp) {
-            TickInstructions_.Add(Instructions_ - 1 - frame.StartInstructions);
-            TickFrames_.pop_back();
-            WatchReturn_ = TickFrames_.empty() ? UINT64_MAX : TickFrames_.back().ReturnLinear;
-        }
+    uint16_t ss = 0, sp = 0;
+    uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
+    uc_reg_read(Uc_, UC_X86_REG_SP, &sp);
+    const TickFrame& frame = TickFrames_.back();
+    if (ss == frame.Ss && sp == frame.Sp) {
+        TickInstructions_.Add(Instructions_ - 1 - frame.StartInstructions);
+        TickFrames_.pop_back();
+        WatchReturn_ = TickFrames_.empty() ? UINT64_MAX : TickFrames_.back().ReturnLinear;
     }
 }
 

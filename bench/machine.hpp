@@ -157,7 +157,12 @@ public:
     int SnapshotCount = 0;
 
     // Hooks, called from the CPU emulator.
-    void HookCode(uint64_t address);
+    // Every instruction: kept small, the rest is in CodeEvent.
+    void HookCode(uint64_t address) {
+        CurrentLinear_ = address;
+        ++Instructions_;
+        if (StopPending_ != Stop::None || address == WatchReturn_) CodeEvent();
+    }
     void HookBlock(uint64_t address, uint32_t size);
     void HookInterrupt(uint32_t number);
     uint32_t HookIn(uint32_t port, int size);
@@ -168,6 +173,7 @@ public:
 private:
     enum class Stop { None, Deadline, Exit, Fault, KeyboardWait, Idle, EndRun, Exception, Quit };
 
+    void CodeEvent();
     void ReadCpu(Cpu& cpu);
     void WriteCpu(const Cpu& cpu);
     std::string Where() const;  // CS:IP of the current instruction
