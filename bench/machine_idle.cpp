@@ -1,0 +1,128 @@
+#include "bench/machine_parts.hpp"
+
+#include <algorithm>
+
+namespace Bench {
+
+using namespace Parts;
+
+namespace {
+
+// A block has to pass this many times without any change before the loop
+// check reads the registers: it keeps the check off busy code.
+constexpr uint32_t QuietBlocksBeforeLook = 32;
+constexpr uint32_t MostQuietBlocksBetweenLooks = 16384;
+
+}  // namespace
+
+// The run stops only at the start of a block: in the middle of one the
+// emulator has not yet stored the flags of the last instructions, and an
+// interrupt frame would carry wrong ones.
+void Machine::HookBlock(uint64_t address, uint32_t size) {
+    Stores_.SeeCode(address, size);
+    if (Instructions_ >= StopAt_) {
+        StopPending_ = Stop::Deadline;
+        return;
+    }
+    if (WatchInterruptFlag_) {
+        uint32_t flags = 0;
+        uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
+        if (flags & Cpu::InterruptFlag) {
+            StopPending_ = Stop::Deadline;
+            return;
+        }
+    }
+    if (EffectCount_ != LastSeenEffects_) {
+        LastSeenEffects_ = EffectCount_;
+        QuietBlocks_ = 0;
+        LookInterval_ = QuietBlocksBeforeLook;
+        DropCandidate();
+        return;
+    }
+    if (++QuietBlocks_ < LookInterval_) return;
+    if (CandidateValid_ && address != CandidateAddress_) {
+        // Not back at the candidate within the interval: it was no loop.
+        if (QuietBlocks_ > 2 * LookInterval_ + 64) DropCandidate();
+        return;
+    }
+    std::array<uint32_t, 16> registers{};
+    void* pointers[16];
+    for (int i = 0; i < 16; ++i) pointers[i] = &registers[i];
+    uc_reg_read_batch(Uc_, const_cast<int*>(RegisterIds), pointers, 16);
+    if (CandidateValid_ && registers == CandidateRegisters_ && !Mem.LogOverflow) {
+        // The same registers; memory is the same when every byte written
+        // since has its old value again.
+        bool same = true;
+        for (const auto& entry : WriteLog_) {
+            if (Mem.Bytes[entry.first] != entry.second) {
+                same = false;
+                break;
+            }
+        }
+        if (same) {
+            StopPending_ = Stop::Idle;  // the first instruction's code hook stops
+            return;
+        }
+    }
+    if (CandidateValid_) {
+        // A loop that changes its registers (a count, a computation): look
+        // less and less often, so that it runs at full speed.
+        QuietBlocks_ = 0;
+        LookInterval_ = std::min(LookInterval_ * 2, MostQuietBlocksBetweenLooks);
+    }
+    CandidateValid_ = true;
+    CandidateAddress_ = address;
+    CandidateRegisters_ = registers;
+    Mem.SetLog(&WriteLog_);
+}
+
+void Machine::DropCandidate() {
+    CandidateValid_ = false;
+    Mem.SetLog(nullptr);
+}
+
+void Machine::HookWrite(uint64_t address, int size, int64_t value) {
+    Stores_.SeeStore(address);
+    if (!CandidateValid_ || address + uint64_t(size) > MemoryBytes) return;
+    uint64_t bits = uint64_t(value);
+    for (int i = 0; i < size; ++i) {
+        uint8_t byte = i < 8 ? uint8_t(bits >> (8 * i)) : uint8_t(~Mem.Bytes[address + uint64_t(i)]);
+        if (Mem.Bytes[address + uint64_t(i)] != byte) Mem.Note(uint32_t(address + uint64_t(i)));
+    }
+}
+
+bool Machine::IdleAtKeyboard() {
+    if (!Script) return false;
+    return Script->OnIdle(Now(), Keys, [this] {
+        if (OnSnap) OnSnap();
+    });
+}
+
+// Jumps emulated time to the next thing that can happen while the program
+// waits. Gives false when nothing ever can.
+bool Machine::JumpToNextEvent() {
+    Picoseconds next = Settings.Until;
+    // The next timer edge bounds the jump whenever IRQ 0 is not masked, even
+    // if the loop was caught at a moment with interrupts off (inside a DOS
+    // call, say) or before its end-of-interrupt: a loop that polls the clock
+    // through DOS looks the same from pass to pass within a tick, and would
+    // otherwise be thought idle and jump past the moment it waits for.
+    if (!(ThePic.Imr & 1)) next = std::min(next, ThePit.NextEdge());
+    // A key-script wait that is over counts only once the program has asked
+    // for a key again.
+    if (Script && Script->ResumeAt() > Now()) next = std::min(next, Script->ResumeAt());
+    if (Front) next = std::min(next, Now() + PaceSlice);
+    if (next == Never) return false;
+    // The program has to run a pass after the jump before the loop check
+    // may stop it again.
+    DropCandidate();
+    QuietBlocks_ = 0;
+    if (next > Now()) {
+        SkippedPs_ += next - Now();
+        ExtraPs_ += next - Now();
+        ++IdleSkips_;
+    }
+    return true;
+}
+
+}  // namespace Bench

@@ -1,0 +1,42 @@
+#include "bench/machine_parts.hpp"
+
+namespace Bench {
+
+using namespace Parts;
+
+RunReport Machine::Report() const {
+    RunReport report;
+    report.ExitCode = ExitCode_;
+    report.Ending = Ending_;
+    report.EmulatedSeconds = double(Now()) / double(PsPerSecond);
+    report.Instructions = Instructions_;
+    report.PitDivisorAtExit = ThePit.Divisor();
+    report.Int8Restored = (uint32_t(Mem.Read16(TimerVector * 4 + 2)) << 16 | Mem.Read16(TimerVector * 4)) ==
+                          TheBios.DefaultVector(TimerVector);
+    for (int i = 0; i < 4; ++i) report.McrAtExit[i] = Uarts[i].Mcr();
+    report.Ticks = Ticks_;
+    uint32_t bios = Mem.Read32(Linear(Bios::DataSegment, Bios::TickCount));
+    report.BiosTicks = bios >= BiosTicksAtStart_ ? bios - BiosTicksAtStart_ : bios + Bios::TicksPerDay - BiosTicksAtStart_;
+    for (const auto& sensor : Sensors) {
+        if (!sensor) continue;
+        report.SensorRequests += sensor->Requests;
+        report.EarlyRequests += sensor->EarlyRequests;
+        report.UnpoweredRequests += sensor->UnpoweredRequests;
+        report.HighReads.Add(sensor->Margins());
+    }
+    report.TickInstructionsMedian = TickInstructions_.Median();
+    report.TickInstructionsMax = TickInstructions_.Max();
+    report.IdleSkips = IdleSkips_;
+    report.SkippedSeconds = double(SkippedPs_) / double(PsPerSecond);
+    report.DosCalls = TheDos.Calls;
+    report.CriticalErrors = CriticalErrors_;
+    report.CriticalAnswers = CriticalAnswers_;
+    report.Snapshots = SnapshotCount;
+    report.CursorRow = TheBios.CursorRow() + 1;
+    report.CursorColumn = TheBios.CursorColumn() + 1;
+    report.CursorShown = !(TheBios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit);
+    report.FilesOpenAtExit = Files.OpenFiles();
+    return report;
+}
+
+}  // namespace Bench

@@ -1,0 +1,224 @@
+#include "bench/machine_parts.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace Bench {
+
+using namespace Parts;
+
+void Machine::HookInterrupt(uint32_t number) {
+    Cpu cpu;
+    ReadCpu(cpu);
+    // The instruction that raised it is the one the code hook saw last.
+    uint16_t at = CurrentIp(cpu.Cs);
+    uint32_t atLinear = Linear(cpu.Cs, at);
+    bool software = (Mem.Read8(atLinear) == 0xCD && Mem.Read8(atLinear + 1) == number) ||
+                    (number == 3 && Mem.Read8(atLinear) == 0xCC) || (number == 4 && Mem.Read8(atLinear) == 0xCE);
+    uint16_t ip = software ? uint16_t(at + (Mem.Read8(atLinear) == 0xCD ? 2 : 1)) : at;
+    cpu.Eip = ip;
+    if (software && cpu.Cs == Bios::CodeSegment && at == Bios::CriticalReturnOffset) {
+        CriticalReturn(cpu);
+        return;
+    }
+    if (!software) {
+        // A CPU exception. Only the divide error is a program's business on
+        // a PC running DOS; the rest mean the program went astray.
+        if (number == 0) {
+            ExceptionVector_ = 0;
+            ExceptionIp_ = at;
+            Stop_ = Stop::Exception;
+            uc_emu_stop(Uc_);
+            return;
+        }
+        static const char* const names[] = {"divide error", "debug", "NMI", "breakpoint", "overflow",
+                                            "bound range", "invalid opcode", "no coprocessor",
+                                            "double fault", "coprocessor segment overrun", "invalid TSS",
+                                            "segment not present", "stack fault", "general protection"};
+        std::string name = number < 14 ? names[number] : "exception " + std::to_string(number);
+        FaultStop("CPU exception " + std::to_string(number) + " (" + name + ") at " + Hex(cpu.Cs, 4) + ":" +
+                  Hex(ip, 4));
+        return;
+    }
+    int stub = Bios::StubVectorAt(cpu.Cs, uint16_t(ip - 2));
+    if (stub == int(number)) {
+        NativeService(stub, cpu);
+        return;
+    }
+    // The program's int n: through the vector, wherever it points.
+    PushInterrupt(cpu, uint8_t(number), ip);
+    WriteCpu(cpu);
+}
+
+void Machine::NativeService(int vector, Cpu& cpu) {
+    // DOS and the video BIOS take their time; the defaults that only return
+    // take no more than their instructions.
+    if (vector == 0x21 || vector == 0x10) ExtraPs_ += Microseconds(ServiceCostUs);
+    uint16_t ip = uint16_t(cpu.Eip);
+    uint32_t frame = Linear(cpu.Ss, uint16_t(cpu.Esp));
+    auto caller = [&] { return Hex(Mem.Read16(frame + 2), 4) + ":" + Hex(uint16_t(Mem.Read16(frame) - 2), 4); };
+    if (Trace_) std::fprintf(stderr, "pcsim trace: INT %02Xh AX=%04X from %s\n", vector, cpu.Ax(), caller().c_str());
+    ServiceResult result;
+    bool givesFlags = false;
+    switch (vector) {
+    case 0x21:
+        Files.SetNow(Now());
+        result = TheDos.Int21(cpu);
+        givesFlags = true;
+        break;
+    case 0x10:
+        result = TheBios.Int10(cpu);
+        break;
+    case 0x20:
+        result = {ServiceResult::Exit, 0, {}};
+        break;
+    case 0x00:
+        // DOS's own divide-error handler: a message, and the program ends.
+        for (char ch : std::string("\r\nDivide overflow\r\n")) TheDos.ConsoleWrite(uint8_t(ch));
+        result = {ServiceResult::Exit, 0, {}};
+        break;
+    case 0x23:
+        result = {ServiceResult::Exit, 0, {}};  // DOS's default Ctrl-C handler ends the program
+        break;
+    case 0x24:
+        result = TheDos.CriticalPrompt(cpu);
+        break;
+    case 0x01:
+    case 0x03:
+    case 0x04:
+    case 0x1B:
+    case 0x1C:
+    case 0x28:
+        result = ServiceResult::Unchanged();  // the defaults do nothing
+        break;
+    default:
+        if ((vector >= 0x09 && vector <= 0x0F) || (vector >= 0x70 && vector <= 0x77)) {
+            result = ServiceResult::Unchanged();  // hardware interrupts that never come
+        } else {
+            result = ServiceResult::Unsupported("INT " + Hex(uint32_t(vector), 2) + "h function " + Hex(cpu.Ah(), 2) + "h");
+        }
+        break;
+    }
+    switch (result.What) {
+    case ServiceResult::Done:
+    case ServiceResult::Pure: {
+        if (result.What == ServiceResult::Done) ++EffectCount_;
+        if (givesFlags) {
+            // The stub's iret takes the caller's flags from the stack: the
+            // service's carry and zero flags go there.
+            uint16_t flags = Mem.Read16(frame + 4);
+            constexpr uint16_t given = Cpu::CarryFlag | Cpu::ZeroFlag;
+            flags = uint16_t((flags & ~given) | (cpu.Eflags & given));
+            Mem.Write16(frame + 4, flags);
+        }
+        WriteCpu(cpu);
+        return;
+    }
+    case ServiceResult::Block: {
+        uint32_t eip = uint16_t(ip - 2);
+        uc_reg_write(Uc_, UC_X86_REG_EIP, &eip);
+        StopWith(Stop::KeyboardWait);
+        return;
+    }
+    case ServiceResult::Break: {
+        // DOS calls INT 23h with the caller's registers; when the handler
+        // returns, the function runs again.
+        Cpu original;
+        ReadCpu(original);
+        PushInterrupt(original, BreakVector, uint16_t(ip - 2));
+        WriteCpu(original);
+        return;
+    }
+    case ServiceResult::Critical:
+        RaiseCritical(cpu, ip);
+        return;
+    case ServiceResult::Exit:
+        ExitCode_ = result.Code;
+        StopWith(Stop::Exit);
+        return;
+    case ServiceResult::EndRun:
+        StopWith(Stop::EndRun);
+        return;
+    case ServiceResult::Fault:
+        FaultStop("unsupported service: " + result.Message + ", called from " + caller());
+        return;
+    }
+}
+
+// DOS calls INT 24h on its own stack, the caller's registers saved below
+// the handler's frame, with AH the answers allowed, the disk area and the
+// direction, AL the drive, DI the error code and BP:SI the driver's header.
+// The bench uses the caller's stack for that picture. Fail and retry are
+// always allowed, ignore only for the data area, as DOS does for a disk.
+void Machine::RaiseCritical(Cpu& cpu, uint16_t ip) {
+    constexpr uint8_t DriveC = 2;
+    const DosFiles::CriticalError& error = Files.Critical;
+    ++CriticalErrors_;
+    Critical_.Caller = cpu;
+    Critical_.Caller.Eip = uint16_t(ip - 2);
+    Critical_.Allowed = uint8_t(Dos::CriticalFailAllowed | Dos::CriticalRetryAllowed |
+                                (error.Where == DosFiles::Area::Data ? Dos::CriticalIgnoreAllowed : 0));
+    uint16_t sp = uint16_t(cpu.Esp);
+    for (uint16_t value : {cpu.Es, cpu.Ds, uint16_t(cpu.Ebp), uint16_t(cpu.Edi), uint16_t(cpu.Esi), cpu.Dx(),
+                           cpu.Cx(), cpu.Bx(), cpu.Ax()}) {
+        sp = uint16_t(sp - 2);
+        Mem.Write16(Linear(cpu.Ss, sp), value);
+    }
+    Cpu::Set16(cpu.Esp, sp);
+    const uint8_t flags = uint8_t(Critical_.Allowed | uint8_t(error.Where) << 1 | (error.Write ? 1 : 0));
+    cpu.SetAx(uint16_t(flags << 8 | DriveC));
+    Cpu::Set16(cpu.Edi, error.Code);
+    Cpu::Set16(cpu.Ebp, Bios::CodeSegment);
+    Cpu::Set16(cpu.Esi, Bios::DiskDeviceHeaderOffset);
+    cpu.Cs = Bios::CodeSegment;
+    PushInterrupt(cpu, 0x24, Bios::CriticalReturnOffset);
+    if (Trace_) std::fprintf(stderr, "pcsim trace: INT 24h AX=%04X DI=%04X\n", cpu.Ax(), uint16_t(cpu.Edi));
+    WriteCpu(cpu);
+}
+
+// The handler returned: DOS turns an answer it does not allow into another
+// (ignore and retry into fail, fail into abort), then ignores the error (the
+// call reports success), tries the call again, ends the program as function
+// 4Ch would (none of its exit procedures run), or fails the call with
+// error 53h.
+void Machine::CriticalReturn(Cpu& cpu) {
+    enum Answer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
+    uint8_t answer = cpu.Al() & 3;
+    ++CriticalAnswers_[answer];
+    const uint8_t allowed = Critical_.Allowed;
+    if ((answer == Ignore && !(allowed & Dos::CriticalIgnoreAllowed)) ||
+        (answer == Retry && !(allowed & Dos::CriticalRetryAllowed))) {
+        answer = Fail;
+    }
+    if (answer == Fail && !(allowed & Dos::CriticalFailAllowed)) answer = Abort;
+    Cpu caller = Critical_.Caller;
+    const uint8_t function = caller.Ah();
+    if (answer == Abort) {
+        ExitCode_ = 0;
+        Ending_ = "critical error abort";
+        StopWith(Stop::Exit);
+        return;
+    }
+    if (answer != Retry) {
+        if (function == 0x3E) Files.Release(caller.Bx());  // DOS gives the handle up
+        if (answer == Ignore) caller.SetAx(caller.Cx());  // a read or write of all it asked for
+        else caller.SetAx(DosFiles::ErrorFailedByHandler);
+        // Past the stub's int 21h, whose iret takes the caller's flags with the carry.
+        caller.Eip = uint16_t(caller.Eip + 2);
+        const uint32_t frame = Linear(caller.Ss, uint16_t(caller.Esp));
+        uint16_t flags = Mem.Read16(frame + 4);
+        flags = uint16_t(answer == Fail ? flags | Cpu::CarryFlag : flags & ~Cpu::CarryFlag);
+        Mem.Write16(frame + 4, flags);
+    }
+    ++EffectCount_;
+    WriteCpu(caller);
+}
+
+bool Machine::HookUnmapped(int type, uint64_t address, int size) {
+    const char* what = type == UC_MEM_WRITE_UNMAPPED ? "write to" : type == UC_MEM_FETCH_UNMAPPED ? "fetch from" : "read of";
+    FaultStop(std::string("memory access outside the emulated megabyte: ") + what + " linear address " +
+              Hex(uint32_t(address), 6) + "h (" + std::to_string(size) + " bytes) at " + Where());
+    return false;
+}
+
+}  // namespace Bench

@@ -1,0 +1,160 @@
+#include "bench/machine_parts.hpp"
+
+#include <algorithm>
+
+namespace Bench {
+
+using namespace Parts;
+
+Picoseconds Machine::NextEventTime() const {
+    Picoseconds next = std::min(ThePit.NextEdge(), Settings.Until);
+    if (Front) next = std::min(next, Now() + PaceSlice);
+    return next;
+}
+
+void Machine::UpdateStopAt() {
+    Picoseconds next = NextEventTime();
+    Picoseconds now = Now();
+    uint64_t left = next <= now ? 1 : (next - now + InstructionPs_ - 1) / InstructionPs_;
+    StopAt_ = std::min(StopAt_, Instructions_ + std::max<uint64_t>(left, 1));
+}
+
+// A stop the block hook asked for, or the return from an IRQ 0 handler.
+void Machine::CodeEvent() {
+    if (StopPending_ != Stop::None) {
+        // The instruction at 'address' has not run: it is counted again
+        // when the run resumes there.
+        --Instructions_;
+        Stop why = StopPending_;
+        StopPending_ = Stop::None;
+        StopWith(why);
+        return;
+    }
+    uint16_t ss = 0, sp = 0;
+    uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
+    uc_reg_read(Uc_, UC_X86_REG_SP, &sp);
+    const TickFrame& frame = TickFrames_.back();
+    if (ss == frame.Ss && sp == frame.Sp) {
+        TickInstructions_.Add(Instructions_ - 1 - frame.StartInstructions);
+        TickFrames_.pop_back();
+        WatchReturn_ = TickFrames_.empty() ? UINT64_MAX : TickFrames_.back().ReturnLinear;
+    }
+}
+
+void Machine::TakeTimerEdges() {
+    if (ThePit.TakeEdges(Now()) > 0) ThePic.Raise(TimerIrq);
+}
+
+bool Machine::DeliverIrq0() {
+    if (!ThePic.CanDeliver(TimerIrq)) return false;
+    Cpu cpu;
+    ReadCpu(cpu);
+    if (!cpu.Flag(Cpu::InterruptFlag)) return false;
+    ThePic.Acknowledge(TimerIrq);
+    ++Ticks_;
+    TickFrames_.push_back(TickFrame{Linear(cpu.Cs, uint16_t(cpu.Eip)), cpu.Ss, uint16_t(cpu.Esp),
+                                    Instructions_});
+    WatchReturn_ = TickFrames_.back().ReturnLinear;
+    PushInterrupt(cpu, TimerVector, uint16_t(cpu.Eip));
+    WriteCpu(cpu);
+    return true;
+}
+
+void Machine::PushInterrupt(Cpu& cpu, uint8_t vector, uint16_t returnIp) {
+    uint16_t sp = uint16_t(cpu.Esp);
+    sp = uint16_t(sp - 2);
+    Mem.Write16(Linear(cpu.Ss, sp), uint16_t(cpu.Eflags));
+    sp = uint16_t(sp - 2);
+    Mem.Write16(Linear(cpu.Ss, sp), cpu.Cs);
+    sp = uint16_t(sp - 2);
+    Mem.Write16(Linear(cpu.Ss, sp), returnIp);
+    Cpu::Set16(cpu.Esp, sp);
+    cpu.SetFlag(Cpu::InterruptFlag, false);
+    cpu.SetFlag(Cpu::TrapFlag, false);
+    cpu.Eip = Mem.Read16(uint32_t(vector) * 4);
+    cpu.Cs = Mem.Read16(uint32_t(vector) * 4 + 2);
+}
+
+int Machine::UartIndex(uint16_t port) const {
+    for (int i = 0; i < 4; ++i) {
+        if (Settings.Ports[i] != 0 && port >= Settings.Ports[i] && port < Settings.Ports[i] + 8) return i;
+    }
+    return -1;
+}
+
+uint8_t Machine::PortRead(uint16_t port, bool& ok) {
+    ok = true;
+    Picoseconds now = Now();
+    if (port == PicCommandPort) return ThePic.ReadCommand();
+    if (port == PicMaskPort) return ThePic.ReadMask();
+    if (port == PitChannel0Port) return ThePit.ReadData(now);
+    int uart = UartIndex(port);
+    if (uart >= 0) return Uarts[uart].Read(uint16_t(port - Settings.Ports[uart]), now);
+    for (uint16_t base : StandardComBases) {
+        if (port >= base && port < base + 8) return 0xFF;  // no UART there
+    }
+    ok = false;
+    return 0xFF;
+}
+
+bool Machine::PortWrite(uint16_t port, uint8_t value) {
+    Picoseconds now = Now();
+    if (port == PicCommandPort) return ThePic.WriteCommand(value);
+    if (port == PicMaskPort) {
+        ThePic.WriteMask(value);
+        return true;
+    }
+    if (port == PitChannel0Port) {
+        ThePit.WriteData(value, now);
+        return true;
+    }
+    if (port == PitCommandPort) return ThePit.WriteCommand(value, now);
+    int uart = UartIndex(port);
+    if (uart >= 0) {
+        if (Recorder) Recorder->Advance(now, Uarts);
+        Uarts[uart].Write(uint16_t(port - Settings.Ports[uart]), value, now);
+        return true;
+    }
+    for (uint16_t base : StandardComBases) {
+        if (port >= base && port < base + 8) return true;  // no UART there
+    }
+    return false;
+}
+
+uint32_t Machine::HookIn(uint32_t port, int size) {
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i) {
+        ExtraPs_ += Microseconds(PortAccessUs);
+        ++EffectCount_;
+        bool ok;
+        uint8_t byte = PortRead(uint16_t(port + uint32_t(i)), ok);
+        if (!ok) {
+            FaultStop("unsupported I/O port: read of port " + Hex(port + uint32_t(i), 4) + "h at " + Where());
+            return 0xFF;
+        }
+        value |= uint32_t(byte) << (8 * i);
+    }
+    UpdateStopAt();
+    return value;
+}
+
+void Machine::HookOut(uint32_t port, int size, uint32_t value) {
+    for (int i = 0; i < size; ++i) {
+        ExtraPs_ += Microseconds(PortAccessUs);
+        ++EffectCount_;
+        uint16_t p = uint16_t(port + uint32_t(i));
+        uint8_t byte = uint8_t(value >> (8 * i));
+        if (!PortWrite(p, byte)) {
+            std::string what = p == PitCommandPort || p == PicCommandPort ? "command " + Hex(byte, 2) + "h to" : "write of " + Hex(byte, 2) + "h to";
+            FaultStop("unsupported I/O port: " + what + " port " + Hex(p, 4) + "h at " + Where());
+            return;
+        }
+    }
+    // An IRQ 0 that waited for this end-of-interrupt or unmasking goes at
+    // the next block; otherwise the next timer edge (at a new rate, maybe)
+    // still ends the slice, sooner now by the port access's time.
+    if (ThePic.CanDeliver(TimerIrq)) StopAt_ = Instructions_ + 1;
+    else UpdateStopAt();
+}
+
+}  // namespace Bench
