@@ -1,6 +1,7 @@
 #include "bench/options.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -207,10 +208,15 @@ void SetClockToHostTime(MachineSettings& settings) {
 }
 
 namespace {
-// A number kept to DECIMALS places, as the report gives it.
+// A number kept to DECIMALS places, as the report gives it: rounded as
+// printf's %.Nf rounds (to the nearest, ties to even on the exact binary
+// value), whatever the locale.
 double Rounded(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    double rounded = value;
+    std::from_chars(text, written.ptr, rounded);
+    return rounded;
 }
 }  // namespace
 
