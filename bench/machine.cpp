@@ -20,7 +20,6 @@ constexpr uint32_t NeverReached = 0x1FFFFF;  // 'until' of uc_emu_start: outside
 
 Machine* Of(void* user) { return static_cast<Machine*>(user); }
 
-void OnCode(uc_engine*, uint64_t address, uint32_t, void* user) { Of(user)->HookCode(address); }
 void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user) { Of(user)->HookBlock(address, size); }
 void OnInterrupt(uc_engine*, uint32_t number, void* user) { Of(user)->HookInterrupt(number); }
 uint32_t OnIn(uc_engine*, uint32_t port, int size, void* user) { return Of(user)->HookIn(port, size); }
@@ -57,7 +56,6 @@ Machine::Machine(const MachineSettings& settings)
     uc_mem_map_ptr(Uc_, 0, MemoryBytes, UC_PROT_ALL, Mem.Bytes.data());
     Stores_.Attach(Uc_);
     uc_hook hook;
-    uc_hook_add(Uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBlock), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN);
@@ -198,10 +196,9 @@ std::string Machine::Where() const {
     return Hex(cs, 4) + ":" + Hex(CurrentIp(cs), 4);
 }
 
-// Unicorn 2.0.1 in 16-bit mode leaves EIP holding the linear address after
-// a port instruction has run in the block, and hooks then read that; the
-// code hook's own address is always right, so the bench keeps it and
-// derives IP from it.
+// Unicorn 2.0.1 in 16-bit mode may leave EIP holding a linear address
+// after a hook; the bench keeps the address of the instruction it knows to
+// be running (from the blocks) and derives IP from it.
 uint16_t Machine::CurrentIp(uint16_t cs) const {
     return uint16_t(CurrentLinear_ - (uint64_t(cs) << 4));
 }
@@ -260,7 +257,6 @@ int Machine::Run() {
         StopAt_ = UINT64_MAX;
         UpdateStopAt();
         Stop_ = Stop::None;
-        StopPending_ = Stop::None;
         uint16_t cs = 0;
         uint32_t eip = 0;
         uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
@@ -268,6 +264,11 @@ int Machine::Run() {
         KnownValid_ = false;
         Stores_.Sweep();
         uc_err error = uc_emu_start(Uc_, Linear(cs, eip & 0xFFFF), NeverReached, 0, 0);
+        if (FaultNeedsWhere_) {
+            Fault_ += (AtFaultStep() ? "at " : "in the block at ") + Where();
+            FaultNeedsWhere_ = false;
+        }
+        FinishBlock();
         if (Trace_) {
             std::fprintf(stderr, "pcsim trace: from %04X:%04X, stop %d at %s, %llu instructions, %.6f s\n", cs,
                          eip & 0xFFFF, int(Stop_), Where().c_str(), (unsigned long long)Instructions_,

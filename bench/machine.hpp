@@ -2,8 +2,9 @@
 // memory, the devices, the BIOS and DOS of the bench, and the loop that runs
 // a .COM program in emulated time.
 //
-// Time: each executed instruction takes 1 / --mips microseconds, each I/O
-// port access 1 us more, each DOS (INT 21h) or video BIOS (INT 10h) service
+// Time: each executed instruction takes 1 / --mips microseconds (counted a
+// block at a time, a port access at its own instruction), each I/O port
+// access 1 us more, each DOS (INT 21h) or video BIOS (INT 10h) service
 // ServiceCostUs. IRQ 0 is
 // requested at every rising edge of the PIT's channel 0 and delivered at an
 // instruction boundary when the interrupt flag is set and the PIC has no
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "bench/bios.hpp"
+#include "bench/blocks.hpp"
 #include "bench/dht22.hpp"
 #include "bench/dos.hpp"
 #include "bench/files.hpp"
@@ -157,12 +159,6 @@ public:
     int SnapshotCount = 0;
 
     // Hooks, called from the CPU emulator.
-    // Every instruction: kept small, the rest is in CodeEvent.
-    void HookCode(uint64_t address) {
-        CurrentLinear_ = address;
-        ++Instructions_;
-        if (StopPending_ != Stop::None || address == WatchReturn_) CodeEvent();
-    }
     void HookBlock(uint64_t address, uint32_t size);
     void HookInterrupt(uint32_t number);
     uint32_t HookIn(uint32_t port, int size);
@@ -173,7 +169,12 @@ public:
 private:
     enum class Stop { None, Deadline, Exit, Fault, KeyboardWait, Idle, EndRun, Exception, Quit };
 
-    void CodeEvent();
+    Stop CheckBlock(uint64_t address);
+    void FinishBlock(uint64_t next = UINT64_MAX);
+    void AtPortStep();
+    void AtInterruptStep(uint32_t number, const Cpu& cpu);
+    bool AtFaultStep();
+    void TickReturned();
     void ReadCpu(Cpu& cpu);
     void WriteCpu(const Cpu& cpu);
     std::string Where() const;  // CS:IP of the current instruction
@@ -209,14 +210,21 @@ private:
     uint64_t StopAt_ = 0;
     Stop Stop_ = Stop::None;
     bool WatchInterruptFlag_ = false;
-    Stop StopPending_ = Stop::None;  // set by the block hook, done by the code hook
     uint8_t ExceptionVector_ = 0;
     uint16_t ExceptionIp_ = 0;
-    uint64_t CurrentLinear_ = 0;  // the instruction the code hook saw last
+    uint64_t CurrentLinear_ = 0;  // the instruction running, or the block about to start
+    // The block running: its instructions count from BlockStart_ on; the
+    // count moves to each port access's instruction and to the block's end.
+    CodeBlocks Blocks_;
+    const CodeBlock* Running_ = nullptr;
+    uint64_t BlockStart_ = 0;
+    uint32_t PortsSeen_ = 0;
+    bool RunningRewritten_ = false;  // a store went into the running block's bytes
     int ExitCode_ = 0;
     bool Ended_ = false;
     std::string Ending_;
     std::string Fault_;
+    bool FaultNeedsWhere_ = false;  // the instruction goes into Fault_ after the stop
 
     // Changes the program can observe, for idle skipping.
     uint64_t EffectCount_ = 0;

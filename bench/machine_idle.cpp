@@ -15,35 +15,47 @@ constexpr uint32_t MostQuietBlocksBetweenLooks = 16384;
 
 }  // namespace
 
-// The run stops only at the start of a block: in the middle of one the
-// emulator has not yet stored the flags of the last instructions, and an
-// interrupt frame would carry wrong ones.
+// A block is about to run. The run stops only at the start of one (a stop
+// asked for in the block hook comes before its first instruction): in the
+// middle of a block the emulator has not yet stored the flags of the last
+// instructions, and an interrupt frame would carry wrong ones.
 void Machine::HookBlock(uint64_t address, uint32_t size) {
+    FinishBlock(address);
+    CurrentLinear_ = address;
     Stores_.SeeCode(address, size);
-    if (Instructions_ >= StopAt_) {
-        StopPending_ = Stop::Deadline;
+    if (address == WatchReturn_) TickReturned();
+    const Stop stop = CheckBlock(address);
+    if (stop != Stop::None) {
+        StopWith(stop);
         return;
     }
+    Running_ = &Blocks_.At(uint32_t(address), size, Mem.Bytes.data());
+    BlockStart_ = Instructions_;
+    PortsSeen_ = 0;
+}
+
+// Whether the run stops before the block at 'address': at the deadline, as
+// interrupts come on for a waiting IRQ 0, or at a loop that came back to
+// the same registers and memory (idle).
+Machine::Stop Machine::CheckBlock(uint64_t address) {
+    if (Instructions_ >= StopAt_) return Stop::Deadline;
     if (WatchInterruptFlag_) {
         uint32_t flags = 0;
         uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
-        if (flags & Cpu::InterruptFlag) {
-            StopPending_ = Stop::Deadline;
-            return;
-        }
+        if (flags & Cpu::InterruptFlag) return Stop::Deadline;
     }
     if (EffectCount_ != LastSeenEffects_) {
         LastSeenEffects_ = EffectCount_;
         QuietBlocks_ = 0;
         LookInterval_ = QuietBlocksBeforeLook;
         DropCandidate();
-        return;
+        return Stop::None;
     }
-    if (++QuietBlocks_ < LookInterval_) return;
+    if (++QuietBlocks_ < LookInterval_) return Stop::None;
     if (CandidateValid_ && address != CandidateAddress_) {
         // Not back at the candidate within the interval: it was no loop.
         if (QuietBlocks_ > 2 * LookInterval_ + 64) DropCandidate();
-        return;
+        return Stop::None;
     }
     std::array<uint32_t, 16> registers{};
     void* pointers[16];
@@ -59,10 +71,7 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
                 break;
             }
         }
-        if (same) {
-            StopPending_ = Stop::Idle;  // the first instruction's code hook stops
-            return;
-        }
+        if (same) return Stop::Idle;
     }
     if (CandidateValid_) {
         // A loop that changes its registers (a count, a computation): look
@@ -74,6 +83,7 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
     CandidateAddress_ = address;
     CandidateRegisters_ = registers;
     Mem.SetLog(&WriteLog_);
+    return Stop::None;
 }
 
 void Machine::DropCandidate() {
@@ -83,6 +93,11 @@ void Machine::DropCandidate() {
 
 void Machine::HookWrite(uint64_t address, int size, int64_t value) {
     Stores_.SeeStore(address);
+    Blocks_.SeeStore(address, size);
+    if (Running_ && address < uint64_t(Running_->Address) + Running_->Size &&
+        address + uint64_t(size) > Running_->Address) {
+        RunningRewritten_ = true;
+    }
     if (!CandidateValid_ || address + uint64_t(size) > MemoryBytes) return;
     uint64_t bits = uint64_t(value);
     for (int i = 0; i < size; ++i) {

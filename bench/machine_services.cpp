@@ -7,10 +7,48 @@ namespace Bench {
 
 using namespace Parts;
 
+// The instruction that raised interrupt 'number': a software interrupt ends
+// its block (int n, int 3); an exception comes from the instruction EIP
+// names. The block has run up to that instruction, which counts.
+void Machine::AtInterruptStep(uint32_t number, const Cpu& cpu) {
+    if (!Running_) return;
+    const CodeBlock& block = *Running_;
+    const uint32_t last = block.LastStart();
+    const uint8_t opcode = Mem.Read8(last);
+    const bool software = (opcode == 0xCD && Mem.Read8(last + 1) == number) || (number == 3 && opcode == 0xCC) ||
+                          (number == 4 && opcode == 0xCE);
+    int step = software ? int(block.Count()) - 1 : block.StepAt(Linear(cpu.Cs, uint16_t(cpu.Eip)));
+    if (step < 0) step = block.StepAt(cpu.Eip);  // EIP holding the linear address
+    if (step < 0) step = int(block.Count()) - 1;
+    Instructions_ = BlockStart_ + uint32_t(step) + 1;
+    CurrentLinear_ = block.Address + block.Starts[size_t(step)];
+    Running_ = nullptr;
+    RunningRewritten_ = false;
+}
+
+// The instruction of a fault inside a block, from EIP; false when the
+// emulator left EIP at the block's start (an access outside the megabyte):
+// Where then names the block.
+bool Machine::AtFaultStep() {
+    if (!Running_) return true;
+    uint16_t cs = 0;
+    uint32_t eip = 0;
+    uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
+    uc_reg_read(Uc_, UC_X86_REG_EIP, &eip);
+    int step = Running_->StepAt(Linear(cs, uint16_t(eip)));
+    if (step < 0) step = Running_->StepAt(eip);
+    if (step <= 0) {
+        CurrentLinear_ = Running_->Address;
+        return Running_->Count() == 1;
+    }
+    CurrentLinear_ = Running_->Address + Running_->Starts[size_t(step)];
+    return true;
+}
+
 void Machine::HookInterrupt(uint32_t number) {
     Cpu cpu;
     ReadCpu(cpu);
-    // The instruction that raised it is the one the code hook saw last.
+    AtInterruptStep(number, cpu);
     uint16_t at = CurrentIp(cpu.Cs);
     uint32_t atLinear = Linear(cpu.Cs, at);
     bool software = (Mem.Read8(atLinear) == 0xCD && Mem.Read8(atLinear + 1) == number) ||
@@ -214,10 +252,13 @@ void Machine::CriticalReturn(Cpu& cpu) {
     WriteCpu(caller);
 }
 
+// The emulator gives the faulting instruction's EIP only once it has
+// stopped: the message names it then (Run).
 bool Machine::HookUnmapped(int type, uint64_t address, int size) {
     const char* what = type == UC_MEM_WRITE_UNMAPPED ? "write to" : type == UC_MEM_FETCH_UNMAPPED ? "fetch from" : "read of";
     FaultStop(std::string("memory access outside the emulated megabyte: ") + what + " linear address " +
-              Hex(uint32_t(address), 6) + "h (" + std::to_string(size) + " bytes) at " + Where());
+              Hex(uint32_t(address), 6) + "h (" + std::to_string(size) + " bytes) ");
+    FaultNeedsWhere_ = true;
     return false;
 }
 

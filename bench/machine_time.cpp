@@ -19,23 +19,43 @@ void Machine::UpdateStopAt() {
     StopAt_ = std::min(StopAt_, Instructions_ + std::max<uint64_t>(left, 1));
 }
 
-// A stop the block hook asked for, or the return from an IRQ 0 handler.
-void Machine::CodeEvent() {
-    if (StopPending_ != Stop::None) {
-        // The instruction at 'address' has not run: it is counted again
-        // when the run resumes there.
-        --Instructions_;
-        Stop why = StopPending_;
-        StopPending_ = Stop::None;
-        StopWith(why);
-        return;
+// The block that ran is counted whole: it ran to its end. A store into the
+// block's own bytes cuts it: the emulator goes back to the storing
+// instruction and runs it again as a block of its own ('next', the block
+// that starts now); the storing instruction counts in both, as it did when
+// every instruction was counted as it started.
+void Machine::FinishBlock(uint64_t next) {
+    if (!Running_) return;
+    uint32_t count = Running_->Count();
+    if (RunningRewritten_) {
+        const int step = Running_->StepAt(uint32_t(next));
+        if (step >= 0) count = uint32_t(step) + 1;
+        RunningRewritten_ = false;
     }
+    Instructions_ = BlockStart_ + count;
+    CurrentLinear_ = Running_->Address + Running_->Starts[count - 1];
+    Running_ = nullptr;
+}
+
+// A port access: its time is that of its own instruction in the block.
+void Machine::AtPortStep() {
+    if (!Running_) return;
+    const CodeBlock& block = *Running_;
+    const uint32_t step = PortsSeen_ < block.PortSteps.size() ? block.PortSteps[PortsSeen_] : block.Count() - 1;
+    ++PortsSeen_;
+    Instructions_ = BlockStart_ + step + 1;
+    CurrentLinear_ = block.Address + block.Starts[step];
+}
+
+// The return from an IRQ 0 handler to where the interrupt came: the tick's
+// instructions, chained handlers included, end with its iret.
+void Machine::TickReturned() {
     uint16_t ss = 0, sp = 0;
     uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
     uc_reg_read(Uc_, UC_X86_REG_SP, &sp);
     const TickFrame& frame = TickFrames_.back();
     if (ss == frame.Ss && sp == frame.Sp) {
-        TickInstructions_.Add(Instructions_ - 1 - frame.StartInstructions);
+        TickInstructions_.Add(Instructions_ - frame.StartInstructions);
         TickFrames_.pop_back();
         WatchReturn_ = TickFrames_.empty() ? UINT64_MAX : TickFrames_.back().ReturnLinear;
     }
@@ -122,6 +142,7 @@ bool Machine::PortWrite(uint16_t port, uint8_t value) {
 }
 
 uint32_t Machine::HookIn(uint32_t port, int size) {
+    AtPortStep();
     uint32_t value = 0;
     for (int i = 0; i < size; ++i) {
         ExtraPs_ += Microseconds(PortAccessUs);
@@ -139,6 +160,7 @@ uint32_t Machine::HookIn(uint32_t port, int size) {
 }
 
 void Machine::HookOut(uint32_t port, int size, uint32_t value) {
+    AtPortStep();
     for (int i = 0; i < size; ++i) {
         ExtraPs_ += Microseconds(PortAccessUs);
         ++EffectCount_;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How fast the bench runs: emulated seconds per host second, and executed
-# instructions per host second, for a busy program (every instruction
-# emulated), a wait for a key (idle skipping between timer interrupts), the
+# instructions per host second, for busy programs (every instruction
+# emulated: a one-instruction "loop $" spin, and a loop as programs have
+# them), a wait for a key (idle skipping between timer interrupts), the
 # tick test program (a hooked 200 Hz timer with a busy-wait the loop check
 # skips) and the text helpers test (DOS output), with the host microseconds
 # per delivered timer tick and the bench's resident memory at the end (its
@@ -17,6 +18,10 @@ trap 'rm -rf "$work"' EXIT
 
 # 67 M passes of "loop $" on ECX, then exit: about 8.4 s at 8 MIPS.
 printf '\x66\xB9\x00\x00\x00\x04\x67\xE2\xFD\xB8\x00\x4C\xCD\x21' > "$work/spin.com"
+# Busy code as a program has it: 16 M passes of an 11-instruction loop with
+# a load and a store (a checksum over 8 KB into a 8 KB buffer), then exit:
+# 184.6 M instructions, 23 s at 8 MIPS.
+printf '\x66\xB9\x00\x00\x00\x01\xBE\x00\x10\xBF\x00\x20\x03\x04\x31\xC3\xD1\xC3\x88\x1D\x46\x81\xE6\xFF\x1F\x47\x81\xCF\x00\x20\x81\xE7\xFF\x3F\x66\x49\x75\xE6\xB8\x00\x4C\xCD\x21' > "$work/busy.com"
 # Waits for a key with function 07h; the script gives none for 60 s.
 printf '\xB4\x07\xCD\x21\xB8\x00\x4C\xCD\x21' > "$work/waitkey.com"
 
@@ -43,6 +48,7 @@ measure() {
 
 "$pcsim" --help > /dev/null  # builds pcsim first if it is missing
 measure spin --keys "" "$work/spin.com"
+measure busy --keys "" "$work/busy.com"
 measure wait-key --keys "wait:60000" "$work/waitkey.com"
 measure tickcount --keys "" "$dos/tests/tickcount.com"
 measure texthelpers --keys "" --stdout /dev/null "$dos/tests/texthelpers.com"

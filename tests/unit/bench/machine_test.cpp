@@ -82,7 +82,7 @@ TEST(MachineStops, WithAMessageNamingWhatAndWhere) {
     const Case cases[] = {
         {"DOS function", unsupportedDos, "INT 21h function 30h, called from 0800:0103"},
         {"BIOS keyboard", unsupportedInt, "INT 16h function 00h, called from 0800:0103"},
-        {"outside the megabyte", outside, "outside the emulated megabyte: read of linear address 1000F0h (4 bytes) at 0800:0105"},
+        {"outside the megabyte", outside, "outside the emulated megabyte: read of linear address 1000F0h (4 bytes) in the block at 0800:0100"},
         {"unknown port", port, "read of port 0061h at 0800:0100"},
         {"PIT channel 2", pitChannel2, "command B6h to port 0043h at 0800:0102"},
         {"invalid opcode", invalid, "invalid instruction at 0800:0100"},
