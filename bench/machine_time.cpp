@@ -151,6 +151,7 @@ uint32_t Machine::HookIn(uint32_t port, int size) {
         uint8_t byte = PortRead(uint16_t(port + uint32_t(i)), ok);
         if (!ok) {
             FaultStop("unsupported I/O port: read of port " + Hex(port + uint32_t(i), 4) + "h at " + Where());
+            Running_ = nullptr;  // the run ends with this instruction
             return 0xFF;
         }
         value |= uint32_t(byte) << (8 * i);
@@ -169,6 +170,7 @@ void Machine::HookOut(uint32_t port, int size, uint32_t value) {
         if (!PortWrite(p, byte)) {
             std::string what = p == PitCommandPort || p == PicCommandPort ? "command " + Hex(byte, 2) + "h to" : "write of " + Hex(byte, 2) + "h to";
             FaultStop("unsupported I/O port: " + what + " port " + Hex(p, 4) + "h at " + Where());
+            Running_ = nullptr;  // the run ends with this instruction
             return;
         }
     }
