@@ -252,6 +252,41 @@ TEST(MachineTime, IdleJumpsStopAtTheNextTimerEdgeWhileTheClockIsPolled) {
     EXPECT_LT(machine.Now(), Milliseconds(3100));
 }
 
+// Instructions are counted a block at a time, each once; a block that
+// rewrites its next instruction runs the new one (the storing instruction
+// counts twice: once as it starts, once as the emulator runs it again
+// alone).
+TEST(MachineTime, CountsEachInstructionOnceAsItRuns) {
+    struct Case {
+        const char* What;
+        Program Code;
+        uint64_t Instructions;  // the exit call: 4 to the INT 21h in the BIOS stub
+        int Exit;
+    };
+    Program straight;
+    for (int i = 0; i < 20; ++i) straight.Nop();
+    straight.Exit(0);
+    Program loop;
+    loop.MovCx(100).Emit({0xE2, 0xFE}).Exit(0);  // mov cx, 100 / loop $
+    Program rewrite;
+    rewrite.Emit({0xC6, 0x06}).AddressOf("next").Emit({0x90});  // mov byte [next], 90h (nop)
+    rewrite.Label("next").Emit({0x40});                           // inc ax, made nop
+    rewrite.Emit({0xB4, 0x4C}).Int(0x21);                         // mov ah, 4Ch / int 21h: exit AL
+    const Case cases[] = {
+        {"20 nops", straight, 20 + 4, 0},
+        {"a loop", loop, 1 + 100 + 4, 0},
+        {"a block that rewrites itself", rewrite, 2 + 1 + 4, 0},
+    };
+    for (const Case& c : cases) {
+        MachineSettings settings = BenchTest::TestSettings(10);
+        Machine machine(settings);
+        std::string error;
+        ASSERT_TRUE(machine.Load(c.Code.Image(), error));
+        EXPECT_EQ(machine.Run(), c.Exit) << c.What << ": " << machine.FaultMessage();
+        EXPECT_EQ(machine.Instructions(), c.Instructions) << c.What;
+    }
+}
+
 TEST(MachineTime, AdvancesWithInstructionsAndPortAccesses) {
     struct Case {
         double Mips;
