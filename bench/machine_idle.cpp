@@ -20,7 +20,11 @@ constexpr uint32_t MostQuietBlocksBetweenLooks = 16384;
 // middle of a block the emulator has not yet stored the flags of the last
 // instructions, and an interrupt frame would carry wrong ones.
 void Machine::HookBlock(uint64_t address, uint32_t size) {
-    FinishBlock(address);
+    if (Running_) {
+        if (RunningRewritten_) FinishBlock(address);
+        else Instructions_ = BlockStart_ + Running_->Count();  // the common case, at every block
+        Running_ = nullptr;
+    }
     CurrentLinear_ = address;
     Stores_.SeeCode(address, size);
     if (address == WatchReturn_) TickReturned();
