@@ -28,8 +28,13 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
     CurrentLinear_ = address;
     Stores_.SeeCode(address, size);
     if (address == WatchReturn_) TickReturned();
-    const Stop stop = CheckBlock(address);
-    if (stop != Stop::None) {
+    // Most blocks: no deadline, nothing to watch, no change, not yet time to
+    // look at the registers.
+    const bool quiet = Instructions_ < StopAt_ && !WatchInterruptFlag_ && EffectCount_ == LastSeenEffects_ &&
+                       QuietBlocks_ + 1 < LookInterval_;
+    if (quiet) {
+        ++QuietBlocks_;
+    } else if (const Stop stop = CheckBlock(address); stop != Stop::None) {
         StopWith(stop);
         return;
     }

@@ -37,6 +37,7 @@ public:
     void SeeCode(uint64_t address, uint32_t size) {
         if (!Cpu_) return;
         uint64_t first = address >> PageBits, last = (address + (size ? size - 1 : 0)) >> PageBits;
+        if (first == last && first < Pages && Code_[first]) return;
         for (uint64_t page = first; page <= last && page < Pages; ++page) {
             if (!Code_[page]) MarkCode(uint32_t(page));
         }
