@@ -42,18 +42,18 @@ public:
     const CodeBlock& At(uint32_t address, uint32_t size, const uint8_t* memory) {
         Slot& slot = Recent_[(address ^ (address >> 11)) & (Recent - 1)];
         const uint32_t first = Page(address), last = Page(address + (size ? size - 1 : 0));
-        if (slot.Block && slot.Address == address && slot.Size == size && slot.FirstStores == Stores_[first] &&
-            slot.LastStores == Stores_[last]) {
+        if (slot.Block && slot.Address == address && slot.Size == size && slot.FirstStores == PageStores_[first] &&
+            slot.LastStores == PageStores_[last]) {
             return *slot.Block;
         }
         const CodeBlock& block = Find(address, size, memory);
-        slot = {address, size, Stores_[first], Stores_[last], &block};
+        slot = {address, size, PageStores_[first], PageStores_[last], &block};
         return block;
     }
     // The program stores at 'linear': blocks on its page are checked again.
     void SeeStore(uint64_t linear, int size) {
-        ++Stores_[Page(linear)];
-        if (Page(linear + uint64_t(size) - 1) != Page(linear)) ++Stores_[Page(linear + uint64_t(size) - 1)];
+        ++PageStores_[Page(linear)];
+        if (Page(linear + uint64_t(size) - 1) != Page(linear)) ++PageStores_[Page(linear + uint64_t(size) - 1)];
     }
 
 private:
@@ -73,7 +73,7 @@ private:
     size_t Disassembler_ = 0;  // Capstone's handle
     std::unordered_map<uint64_t, std::unique_ptr<CodeBlock>> Blocks_;  // by address and size
     std::array<Slot, Recent> Recent_{};
-    std::array<uint32_t, Pages> Stores_{};  // stores into each page so far (wrapping)
+    std::array<uint32_t, Pages> PageStores_{};  // stores into each page so far (wrapping)
 };
 
 }  // namespace Bench

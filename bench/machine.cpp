@@ -264,10 +264,6 @@ int Machine::Run() {
         KnownValid_ = false;
         Stores_.Sweep();
         uc_err error = uc_emu_start(Uc_, Linear(cs, eip & 0xFFFF), NeverReached, 0, 0);
-        if (FaultNeedsWhere_) {
-            Fault_ += (AtFaultStep() ? "at " : "in the block at ") + Where();
-            FaultNeedsWhere_ = false;
-        }
         FinishBlock();
         if (Trace_) {
             std::fprintf(stderr, "pcsim trace: from %04X:%04X, stop %d at %s, %llu instructions, %.6f s\n", cs,

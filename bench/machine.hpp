@@ -173,7 +173,6 @@ private:
     void FinishBlock(uint64_t next = UINT64_MAX);
     void AtPortStep();
     void AtInterruptStep(uint32_t number, const Cpu& cpu);
-    bool AtFaultStep();
     void TickReturned();
     void ReadCpu(Cpu& cpu);
     void WriteCpu(const Cpu& cpu);
@@ -224,7 +223,6 @@ private:
     bool Ended_ = false;
     std::string Ending_;
     std::string Fault_;
-    bool FaultNeedsWhere_ = false;  // the instruction goes into Fault_ after the stop
 
     // Changes the program can observe, for idle skipping.
     uint64_t EffectCount_ = 0;

@@ -26,25 +26,6 @@ void Machine::AtInterruptStep(uint32_t number, const Cpu& cpu) {
     RunningRewritten_ = false;
 }
 
-// The instruction of a fault inside a block, from EIP; false when the
-// emulator left EIP at the block's start (an access outside the megabyte):
-// Where then names the block.
-bool Machine::AtFaultStep() {
-    if (!Running_) return true;
-    uint16_t cs = 0;
-    uint32_t eip = 0;
-    uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
-    uc_reg_read(Uc_, UC_X86_REG_EIP, &eip);
-    int step = Running_->StepAt(Linear(cs, uint16_t(eip)));
-    if (step < 0) step = Running_->StepAt(eip);
-    if (step <= 0) {
-        CurrentLinear_ = Running_->Address;
-        return Running_->Count() == 1;
-    }
-    CurrentLinear_ = Running_->Address + Running_->Starts[size_t(step)];
-    return true;
-}
-
 void Machine::HookInterrupt(uint32_t number) {
     Cpu cpu;
     ReadCpu(cpu);
@@ -252,13 +233,16 @@ void Machine::CriticalReturn(Cpu& cpu) {
     WriteCpu(caller);
 }
 
-// The emulator gives the faulting instruction's EIP only once it has
-// stopped: the message names it then (Run).
+// Unicorn leaves EIP at the start of the block here, even after it has
+// stopped: the message names the block (the instruction itself when the
+// block has only one).
 bool Machine::HookUnmapped(int type, uint64_t address, int size) {
     const char* what = type == UC_MEM_WRITE_UNMAPPED ? "write to" : type == UC_MEM_FETCH_UNMAPPED ? "fetch from" : "read of";
+    const bool oneInstruction = !Running_ || Running_->Count() == 1;
+    if (Running_) CurrentLinear_ = Running_->Address;
     FaultStop(std::string("memory access outside the emulated megabyte: ") + what + " linear address " +
-              Hex(uint32_t(address), 6) + "h (" + std::to_string(size) + " bytes) ");
-    FaultNeedsWhere_ = true;
+              Hex(uint32_t(address), 6) + "h (" + std::to_string(size) + " bytes) " +
+              (oneInstruction ? "at " : "in the block at ") + Where());
     return false;
 }
 

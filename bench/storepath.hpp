@@ -31,7 +31,6 @@ class StorePath {
 public:
     // After the megabyte is mapped (the CPU exists by then).
     void Attach(uc_struct* uc);
-    bool Active() const { return Cpu_ != nullptr; }
 
     // A block of code runs at [address, address + size).
     void SeeCode(uint64_t address, uint32_t size) {
