@@ -27,7 +27,7 @@ start=$(date +%s.%N)
   --keys "Down Down Down Down Enter Down Down Enter wait:$ms Esc" "$program" > /dev/null || true
 end=$(date +%s.%N)
 log=$work/drive/NAMERENO.CSV
-field() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$work/report.json" "$1"; }
+field() { tools/report-field "$work/report.json" "$1"; }
 
 echo "run: $hours emulated hours, ending $(field ending), exit code $(field exit_code)," \
   "files open at the end: $(field files_open_at_exit), early sensor requests: $(field early_requests)"

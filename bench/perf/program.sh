@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 instructions() {
   bench/pcsim --clock 2026-01-01T12:00:00 --keys "$1" --report "$work/report.json" "$program" \
     > /dev/null || true
-  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$work/report.json" instructions
+  tools/report-field "$work/report.json" instructions
 }
 
 moves=""

@@ -42,7 +42,7 @@ wait_ms=$(( (frames - 1) * 2000 + 1000 ))
 
 # field KEY FILE: a field of a run's report; margin KEY FILE: a decoding
 # margin to four decimals, or null.
-field() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$2" "$1"; }
+field() { tools/report-field "$2" "$1"; }
 margin() {
   python3 -c 'import json, sys; m = json.load(open(sys.argv[1]))[sys.argv[2]]; print("null" if m is None else "%.4f" % m)' "$2" "$1"
 }

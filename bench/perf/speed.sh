@@ -26,7 +26,7 @@ printf '\x66\xB9\x00\x00\x00\x01\xBE\x00\x10\xBF\x00\x20\x03\x04\x31\xC3\xD1\xC3
 printf '\xB4\x07\xCD\x21\xB8\x00\x4C\xCD\x21' > "$work/waitkey.com"
 
 # field KEY FILE: a number of a run's report.
-field() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$2" "$1"; }
+field() { tools/report-field "$2" "$1"; }
 
 measure() {
   local name=$1; shift
