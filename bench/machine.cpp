@@ -264,6 +264,8 @@ int Machine::Run() {
         KnownValid_ = false;
         Stores_.Sweep();
         uc_err error = uc_emu_start(Uc_, Linear(cs, eip & 0xFFFF), NeverReached, 0, 0);
+        // The last block ran to its end (a hlt, a fault): its last instruction is the one.
+        if (Running_) CurrentLinear_ = Running_->LastStart();
         FinishBlock();
         if (Trace_) {
             std::fprintf(stderr, "pcsim trace: from %04X:%04X, stop %d at %s, %llu instructions, %.6f s\n", cs,

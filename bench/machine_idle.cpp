@@ -15,16 +15,29 @@ constexpr uint32_t MostQuietBlocksBetweenLooks = 16384;
 
 }  // namespace
 
+// The block that ran is counted whole: it ran to its end. A store into the
+// block's own bytes cuts it: the emulator goes back to the storing
+// instruction and runs it again as a block of its own ('next', the block
+// that starts now); the storing instruction counts in both, as it did when
+// every instruction was counted as it started.
+void Machine::FinishBlock(uint64_t next) {
+    if (!Running_) return;
+    uint32_t count = Running_->Count();
+    if (RunningRewritten_) {
+        const int step = Running_->StepAt(uint32_t(next));
+        if (step >= 0) count = uint32_t(step) + 1;
+        RunningRewritten_ = false;
+    }
+    Instructions_ = BlockStart_ + count;
+    Running_ = nullptr;
+}
+
 // A block is about to run. The run stops only at the start of one (a stop
 // asked for in the block hook comes before its first instruction): in the
 // middle of a block the emulator has not yet stored the flags of the last
 // instructions, and an interrupt frame would carry wrong ones.
 void Machine::HookBlock(uint64_t address, uint32_t size) {
-    if (Running_) {
-        if (RunningRewritten_) FinishBlock(address);
-        else Instructions_ = BlockStart_ + Running_->Count();  // the common case, at every block
-        Running_ = nullptr;
-    }
+    FinishBlock(address);
     CurrentLinear_ = address;
     Stores_.SeeCode(address, size);
     if (address == WatchReturn_) TickReturned();

@@ -19,24 +19,6 @@ void Machine::UpdateStopAt() {
     StopAt_ = std::min(StopAt_, Instructions_ + std::max<uint64_t>(left, 1));
 }
 
-// The block that ran is counted whole: it ran to its end. A store into the
-// block's own bytes cuts it: the emulator goes back to the storing
-// instruction and runs it again as a block of its own ('next', the block
-// that starts now); the storing instruction counts in both, as it did when
-// every instruction was counted as it started.
-void Machine::FinishBlock(uint64_t next) {
-    if (!Running_) return;
-    uint32_t count = Running_->Count();
-    if (RunningRewritten_) {
-        const int step = Running_->StepAt(uint32_t(next));
-        if (step >= 0) count = uint32_t(step) + 1;
-        RunningRewritten_ = false;
-    }
-    Instructions_ = BlockStart_ + count;
-    CurrentLinear_ = Running_->Address + Running_->Starts[count - 1];
-    Running_ = nullptr;
-}
-
 // A port access: its time is that of its own instruction in the block.
 void Machine::AtPortStep() {
     if (!Running_) return;
