@@ -3,6 +3,8 @@
 // Ctrl-C acted on where DOS acts on it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "bench_programs.hpp"
 
 using namespace Bench;
@@ -15,16 +17,24 @@ struct Outcome {
     std::string Fault;
 };
 
-Outcome RunProgram(const Program& program, const std::string& script = "") {
-    MachineSettings settings = BenchTest::TestSettings(10);
-    std::vector<KeyStep> steps;
+// A machine with the program loaded, and the key script when one is given.
+std::unique_ptr<Machine> Loaded(const Program& program, const char* script,
+                                MachineSettings settings = BenchTest::TestSettings(10)) {
     std::string error;
-    EXPECT_TRUE(ParseKeyScript(script, steps, error)) << error;
-    settings.Keys = steps;
-    Machine machine(settings);
-    EXPECT_TRUE(machine.Load(program.Image(), error)) << error;
-    int exit = machine.Run();
-    return {exit, machine.FaultMessage()};
+    if (script) {
+        std::vector<KeyStep> steps;
+        EXPECT_TRUE(ParseKeyScript(script, steps, error)) << error;
+        settings.Keys = steps;
+    }
+    auto machine = std::make_unique<Machine>(settings);
+    EXPECT_TRUE(machine->Load(program.Image(), error)) << error;
+    return machine;
+}
+
+Outcome RunProgram(const Program& program, const std::string& script = "") {
+    auto machine = Loaded(program, script.c_str());
+    int exit = machine->Run();
+    return {exit, machine->FaultMessage()};
 }
 
 TEST(MachineStart, HighWordsOfTheRegistersHoldJunk) {
@@ -160,13 +170,8 @@ TEST(MachineBreak, CtrlBreakReachesAReadThatDoesNotCheckAsAZeroKeyAndStaysPendin
     p.Label("break").Emit({0xA0}).AddressOf("read2");  // the third key as the exit code
     p.Emit({0xB4, 0x4C}).Int(0x21);
     for (int i = 0; i < 3; ++i) p.Label("read" + std::to_string(i)).Emit({0xEE});
-    MachineSettings settings = BenchTest::TestSettings(10);
-    std::vector<KeyStep> steps;
-    std::string error;
-    ASSERT_TRUE(ParseKeyScript("Ctrl-Break 'x'", steps, error)) << error;
-    settings.Keys = steps;
-    Machine machine(settings);
-    ASSERT_TRUE(machine.Load(p.Image(), error)) << error;
+    auto loaded = Loaded(p, "Ctrl-Break 'x'");
+    Machine& machine = *loaded;
     EXPECT_EQ(machine.Run(), 'x') << "0, 0, then x; the 0Bh after them acts on the break: " << machine.FaultMessage();
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(machine.Mem.Read8(Linear(Machine::PspSegment, p.Labels.at("read" + std::to_string(i)))), 0) << i;
@@ -216,10 +221,7 @@ TEST(MachineClock, DosDateAndTimeRunFromTheCalendarStart) {
         settings.Hour = c.Hour;
         settings.Minute = c.Minute;
         settings.Second = c.Second;
-        Machine machine(settings);
-        std::string error;
-        ASSERT_TRUE(machine.Load(p.Image(), error));
-        EXPECT_EQ(machine.Run(), c.Expected) << c.Hour << ":" << c.Minute << ":" << c.Second << " +" << c.SpinMs
+        EXPECT_EQ(Loaded(p, nullptr, settings)->Run(), c.Expected) << c.Hour << ":" << c.Minute << ":" << c.Second << " +" << c.SpinMs
                                              << " ms, function " << std::hex << c.Function;
     }
 }
@@ -240,13 +242,8 @@ TEST(MachineTime, IdleJumpsStopAtTheNextTimerEdgeWhileTheClockIsPolled) {
     p.Bytes.back() = uint8_t(int8_t(int(p.Labels["next"]) - int(p.Here())));
     p.Exit(0);
 
-    MachineSettings settings = BenchTest::TestSettings(10);
-    std::vector<KeyStep> steps;
-    std::string error;
-    ASSERT_TRUE(ParseKeyScript("wait:30000 'x'", steps, error)) << error;
-    settings.Keys = steps;
-    Machine machine(settings);
-    ASSERT_TRUE(machine.Load(p.Image(), error)) << error;
+    auto loaded = Loaded(p, "wait:30000 'x'");
+    Machine& machine = *loaded;
     EXPECT_EQ(machine.Run(), 0) << machine.FaultMessage();
     EXPECT_GT(machine.Now(), Milliseconds(2000));
     EXPECT_LT(machine.Now(), Milliseconds(3100));
@@ -278,10 +275,8 @@ TEST(MachineTime, CountsEachInstructionOnceAsItRuns) {
         {"a block that rewrites itself", rewrite, 2 + 1 + 4, 0},
     };
     for (const Case& c : cases) {
-        MachineSettings settings = BenchTest::TestSettings(10);
-        Machine machine(settings);
-        std::string error;
-        ASSERT_TRUE(machine.Load(c.Code.Image(), error));
+        auto loaded = Loaded(c.Code, nullptr);
+        Machine& machine = *loaded;
         EXPECT_EQ(machine.Run(), c.Exit) << c.What << ": " << machine.FaultMessage();
         EXPECT_EQ(machine.Instructions(), c.Instructions) << c.What;
     }
@@ -307,9 +302,8 @@ TEST(MachineTime, AdvancesWithInstructionsAndPortAccesses) {
         p.Exit(0);
         MachineSettings settings = BenchTest::TestSettings(10);
         settings.Mips = c.Mips;
-        Machine machine(settings);
-        std::string error;
-        ASSERT_TRUE(machine.Load(p.Image(), error));
+        auto loaded = Loaded(p, nullptr, settings);
+        Machine& machine = *loaded;
         ASSERT_EQ(machine.Run(), 0) << machine.FaultMessage();
         // The few instructions around the loops, the exit call and the
         // timer interrupts (about 20 instructions each) come on top.
