@@ -13,7 +13,12 @@ cd "$(dirname "$0")/../.."
 dos=$(cd "${1:-build/dos}" && pwd)
 source tests/target/checks.sh
 source tests/target/runs.sh
-real=$(realpath ../shared/captures/am2302_1mhz.sr 2> /dev/null)
+# A real AM2302's recorded answer, kept only in the shared folder beside the
+# tree: where it is missing (a clone of the repository alone), the checks
+# that need it are skipped, each with one line.
+real_name=../shared/captures/am2302_1mhz.sr
+real=$([ -f "$real_name" ] && realpath "$real_name")
+no_real() { skip "no recording $real_name beside the tree: $1 not checked"; }
 
 # decoded FILE CHANNEL: one line per exchange the am230x decoder found,
 # "humidity, temperature, checksum" as the program writes values ("72.1, 23.8").
@@ -61,7 +66,7 @@ check "distinct readings (random values)" "$(sort -u "$work/decoded.txt" | grep 
 # A real AM2302's answer, replayed twice, and the replay recorded as a
 # session file and decoded.
 if [ -z "$real" ]; then
-  fail "no recording ../shared/captures/am2302_1mhz.sr beside the tree"
+  no_real "a real AM2302's answers replayed to the program (72.1 %, 23.8 C) and their replay decoded"
 else
   run replay "Down Down Enter 'x' snap 'x' snap Esc Esc" --sensor "COM1=capture:$real" \
     --record "$work/replay.sr" --sent "$work/replay_sent.txt"
@@ -94,6 +99,8 @@ if [ -n "$real" ]; then
     --sensor "COM1=capture:$real" --capture-channel DATA
   refused "a recording with no complete answer" "$real: no complete sensor answer on channel 3" \
     --sensor "COM1=capture:$real" --capture-channel 3
+else
+  no_real "the refusals of a channel that does not exist and of a channel with no complete answer"
 fi
 refused "a recording that cannot be written" "--record $work/no/lines.vcd: cannot write it" --record "$work/no/lines.vcd"
 

@@ -73,7 +73,7 @@ def noise(directory):
 
 def test_a_real_sensors_answer_is_drawn_and_its_values_reported(tmp_path):
     if not REAL_CAPTURE.is_file():
-        pytest.skip(f"{REAL_CAPTURE} is missing")
+        pytest.skip(f"no recording {REAL_CAPTURE}: plotexchange on a real AM2302's answer not checked")
     picture = tmp_path / "real.png"
     result = run(REAL_CAPTURE, picture, "--channel", "SDA")
     assert result.returncode == 0, result.stderr

@@ -169,8 +169,12 @@ TEST_F(Recordings, TheChannelIsTheNamedOneOrTheFirstThatHoldsAnAnswer) {
 }
 
 TEST(RealRecording, TheSigrokExampleHoldsOneAnswer) {
-    const fs::path file = fs::path(BENCH_SOURCE_ROOT) / ".." / "shared" / "captures" / "am2302_1mhz.sr";
-    if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+    // Kept only in the shared folder beside the tree, not in the repository.
+    const fs::path file =
+        (fs::path(BENCH_SOURCE_ROOT) / ".." / "shared" / "captures" / "am2302_1mhz.sr").lexically_normal();
+    if (!fs::exists(file))
+        GTEST_SKIP() << "no recording " << file.string()
+                     << ": the real AM2302 answer's levels as libsigrok loads them not checked";
     Found found = Load(file.string());
     ASSERT_EQ(found.Frames, std::vector<uint64_t>{Frame1}) << found.Error;
     EXPECT_EQ(found.Got.Channel, "SDA");
