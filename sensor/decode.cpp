@@ -7,17 +7,8 @@ const char* const TimeoutError = ", , ** Chyba komunikace - neprisel ocekavany s
 namespace {
 constexpr uint16_t SignBit = 0x8000;
 constexpr uint16_t MagnitudeBits = 0x7FFF;
-constexpr double Exact = 9007199254740992.0;  // 2^53: from here on a double is a whole number
+constexpr double Exact = 9007199254740992.0;  // 2^53
 constexpr double MostValue = 1.7976931348623157e308;  // the largest double
-constexpr uint16_t MostDigits = 309 + RealTextMaxDecimals + 1;
-
-// The whole part of a non-negative value. Below 2^53 through the x87's (or
-// the host's) conversion to a 64-bit integer, which needs no library code;
-// above, a double has no fraction left to drop.
-double WholePart(double value) {
-    if (value >= Exact) return value;
-    return double(int64_t(value));
-}
 
 // The value of bits first to first + count - 1 (0-based), first most
 // significant.
@@ -60,35 +51,53 @@ ReadingText DecodeReading(const uint16_t (&counts)[SensorBits]) {
 
 Text255 RealToText(double value, uint8_t decimals) {
     if (decimals > RealTextMaxDecimals) decimals = RealTextMaxDecimals;
-    const bool negative = value < 0;
-    double scaled = negative ? -value : value;
-    for (uint8_t i = 0; i < decimals; ++i) scaled *= 10;
-    // Not a number, or infinite: no digits could be right; write 0.
-    if (!(scaled <= MostValue)) scaled = 0;
-    // Halves away from zero: the magnitude rounds half up.
-    scaled = WholePart(scaled + 0.5);
-
-    // The digits, last first; at least decimals + 1 of them, so that there
-    // is a digit before the point. The largest double has 309 digits before
-    // the point; the text keeps only its first RealTextMaxLength characters.
-    char digits[MostDigits];
-    uint16_t count = 0;
-    do {
-        const double rest = WholePart(scaled / 10);
-        // Exact below 2^53; above, the quotient is rounded and the digit
-        // can fall outside 0 to 9 by a little: it is held within them.
-        int digit = int(scaled - rest * 10);
-        if (digit < 0) digit = 0;
-        if (digit > 9) digit = 9;
-        digits[count++] = char('0' + digit);
-        scaled = rest;
-    } while ((scaled >= 1 || count <= decimals) && count < MostDigits);
-
-    BoundedText<RealTextMaxLength> text;
-    if (negative) text += '-';
-    for (uint16_t i = count; i > 0; --i) {
-        if (i == decimals && decimals > 0) text += '.';
-        text += digits[i - 1];
+    Text255 text;
+    if (value < 0) {
+        text += '-';
+        value = -value;
     }
-    return Text255(text);
+    // Not a number, or infinite: no digits could be right; write 0.
+    if (!(value <= MostValue)) value = 0;
+    // Scaled by ten for each decimal while below 2^53, where every whole
+    // number is exact in a double. A larger value is brought below 2^53 by
+    // tens: a double holds no more than 16 digits, and the digits below them
+    // (the decimals not scaled in, the tens divided out) are written as 0.
+    uint16_t zeros = decimals;
+    while (zeros > 0 && value < Exact) {
+        value *= 10;
+        --zeros;
+    }
+    while (value >= Exact) {
+        value /= 10;
+        ++zeros;
+    }
+    // Halves away from zero: the magnitude rounds half up, and the digits
+    // below are those of the whole part of the sum. From 2^52 on a double is
+    // a whole number (and adding 0.5 would round to even).
+    if (value < Exact / 2) value += 0.5;
+
+    // The place value of the first digit: the largest power of ten not above
+    // the value, with at least decimals + 1 digits in all, so that there is a
+    // digit before the point. A digit is the count of its place value that
+    // can be taken away: exact, with no conversion to an integer.
+    double place = 1;
+    uint16_t places = 1;
+    while (places + zeros <= decimals || place * 10 <= value) {
+        place *= 10;
+        ++places;
+    }
+    for (places += zeros; places > 0; --places) {
+        if (places == decimals) text += '.';
+        char digit = '0';
+        while (places > zeros && value >= place) {
+            value -= place;
+            ++digit;
+        }
+        text += digit;
+        place /= 10;
+    }
+    // The largest double has 309 digits before the point: only the first
+    // characters are kept.
+    if (text.Length > RealTextMaxLength) text.Length = RealTextMaxLength;
+    return text;
 }

@@ -30,5 +30,8 @@ ReadingText DecodeReading(const uint16_t (&counts)[SensorBits]);
 // (at most RealTextMaxDecimals; none and no point for 0), rounded at the
 // last digit with halves away from zero; "-" before a negative value, at
 // least one digit before the point, no blanks, no exponent, at most
-// RealTextMaxLength characters (a longer text keeps its first ones).
+// RealTextMaxLength characters (a longer text keeps its first ones). Exact
+// while the value times 10^decimals is below 2^53, as every reading is;
+// a larger one keeps the 16 digits a double holds, and zeros below them.
+// An infinity or a NaN gives 0.
 Text255 RealToText(double value, uint8_t decimals);

@@ -1,4 +1,5 @@
-// Target test program: runs the text helpers over a table of cases and
+// Target test program: runs the text helpers and the real-number text of the
+// readings over a table of cases and
 // writes one line per case, "Helper arguments -> result", then "END". The
 // host build's output is the reference that the 16-bit build must reproduce
 // byte for byte, so every line depends only on the helpers' own results.
@@ -7,6 +8,7 @@
 #include <stdint.h>
 
 #include "platform/stdstream.hpp"
+#include "sensor/decode.hpp"
 #include "text/bounded.hpp"
 #include "text/helpers.hpp"
 
@@ -372,6 +374,50 @@ void RunBoundedText() {
     StdEndLine();
 }
 
+// ---- RealToText ----------------------------------------------------------
+
+void RunRealToText() {
+    // The value texts of the readings: whole numbers of tenths.
+    static const int32_t Tenths[] = {0,    5,    -5,    9,     10,    -10,   99,     -101, 999,
+                                     1000, 1234, 32767, -32767, 32768, 65534, 65535};
+    for (int32_t k : Tenths) {
+        Put("RealToText tenths ");
+        PutInt(k);
+        PutArrow();
+        PutQuoted(RealToText(double(k) / 10.0, 1));
+        StdEndLine();
+    }
+
+    // The whole contract: every decimals count, halves, the 80-character
+    // bound, and values with no digits. The value is shown by its name.
+    static const struct {
+        const char* Name;
+        double Value;
+        uint8_t Decimals;
+    } Cases[] = {
+        {"0.25", 0.25, 1},    {"-0.25", -0.25, 1},   {"2.5", 2.5, 0},
+        {"-2.5", -2.5, 0},    {"0.125", 0.125, 2},   {"0.24", 0.24, 1},
+        {"123.456", 123.456, 2}, {"99.96", 99.96, 1}, {"0.4", 0.4, 0},
+        {"-0.04", -0.04, 1},  {"-0", -0.0, 1},       {"pi", 3.14159265358979, 0},
+        {"pi", 3.14159265358979, 3}, {"pi", 3.14159265358979, 11},
+        {"pi", 3.14159265358979, 12}, {"pi", 3.14159265358979, 255},
+        {"0.123456789012345", 0.123456789012345, 11},
+        {"900719925474099.3", 900719925474099.3, 1}, {"1e15", 1e15, 11},
+        {"1e300", 1e300, 1},  {"-1e300", -1e300, 11},
+        {"the largest double", 1.7976931348623157e308, 11},
+        {"infinity", __builtin_inf(), 1}, {"-infinity", -__builtin_inf(), 1},
+        {"NaN", __builtin_nan(""), 2}};
+    for (const auto& c : Cases) {
+        Put("RealToText ");
+        Put(c.Name);
+        Put(" ");
+        PutInt(c.Decimals);
+        PutArrow();
+        PutQuoted(RealToText(c.Value, c.Decimals));
+        StdEndLine();
+    }
+}
+
 }  // namespace
 
 void ProgramMain() {
@@ -384,6 +430,7 @@ void ProgramMain() {
     RunTrimText();
     RunFieldOf();
     RunBoundedText();
+    RunRealToText();
     Put("END");
     StdEndLine();
 }

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "sensor/decode.hpp"
@@ -64,18 +65,18 @@ TEST(SensorDecode, FramesGiveTheirReadingTexts) {
     }
 }
 
-TEST(SensorDecode, ValueTextsOfTenths) {
-    struct Case {
-        int Tenths;
-        const char* Text;
-    };
-    const Case cases[] = {
-        {0, "0.0"},      {5, "0.5"},       {-5, "-0.5"},        {999, "99.9"},
-        {1000, "100.0"}, {65535, "6553.5"}, {-32767, "-3276.7"}, {-101, "-10.1"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Tenths);
-        EXPECT_EQ(Str(RealToText(c.Tenths / 10.0, 1)), c.Text);
+// Every humidity (0 to 65,535 tenths) and every signed temperature (-32,767
+// to 32,767) as the text formed from the whole number of tenths alone.
+TEST(SensorDecode, ValueTextsOfEveryTenths) {
+    for (int32_t k = -32767; k <= 65535; ++k) {
+        const int32_t magnitude = k < 0 ? -k : k;
+        const std::string expected = (k < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." +
+                                     std::to_string(magnitude % 10);
+        const std::string text = Str(RealToText(k / 10.0, 1));
+        if (text != expected) {
+            ADD_FAILURE() << k << " tenths gave " << text << ", not " << expected;
+            break;
+        }
     }
 }
 
@@ -101,16 +102,48 @@ TEST(SensorDecode, RealTextRoundsHalvesAwayFromZero) {
 TEST(SensorDecode, HugeRealTextKeepsItsFirstEightyCharacters) {
     struct Case {
         double Value;
+        uint8_t Decimals;
         const char* Start;
     };
-    const Case cases[] = {{1e300, "100000000000000"}, {-1e300, "-100000000000000"}};
+    const Case cases[] = {{1e300, 1, "100000000000000"},
+                          {-1e300, 1, "-100000000000000"},
+                          {1e300, 11, "100000000000000"},
+                          {1.7976931348623157e308, 11, "179769313486231"},
+                          {-1.7976931348623157e308, 0, "-179769313486231"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Value);
-        const std::string text = Str(RealToText(c.Value, 1));
+        SCOPED_TRACE(testing::Message() << c.Value << " with " << int(c.Decimals));
+        const std::string text = Str(RealToText(c.Value, c.Decimals));
         EXPECT_EQ(text.size(), RealTextMaxLength);
         EXPECT_EQ(text.rfind(c.Start, 0), 0u) << text;
         EXPECT_EQ(text.find_first_not_of("0123456789", c.Value < 0 ? 1 : 0), std::string::npos)
             << text;
+    }
+}
+
+// 2^262 has 79 digits: with a "-" it is exactly 80 characters and kept
+// whole; with one decimal the digit behind the point is cut. A double holds
+// 16 digits, the first 14 of them right here (74106937111882|365...); the
+// digits below the 16th are zeros. No digits can be right for an infinity or
+// a NaN, which give 0.
+TEST(SensorDecode, RealTextAtItsBoundAndWithoutDigits) {
+    const double power = std::ldexp(1.0, 262);
+    const std::string first = "74106937111882";
+    const std::string whole = Str(RealToText(-power, 0));
+    EXPECT_EQ(whole.size(), 80u);
+    EXPECT_EQ(whole.substr(0, 15), "-" + first);
+    EXPECT_EQ(whole.substr(17), std::string(63, '0'));
+    const std::string cut = Str(RealToText(power, 1));
+    EXPECT_EQ(cut.size(), 80u);
+    EXPECT_EQ(cut.substr(0, 14), first);
+    EXPECT_EQ(cut.back(), '.');
+    struct Case {
+        double Value;
+        const char* Text;
+    };
+    const Case cases[] = {{HUGE_VAL, "0.0"}, {-HUGE_VAL, "-0.0"}, {NAN, "0.0"}, {-0.0, "0.0"}, {-0.04, "-0.0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(Str(RealToText(c.Value, 1)), c.Text);
     }
 }
 
