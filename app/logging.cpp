@@ -22,14 +22,19 @@ enum LogChoice : uint8_t { FileNameItem = 1, IntervalItem, StartItem, BackItem }
 constexpr uint8_t LogMenuTop = 4;
 constexpr int16_t DialogTop = 9;  // the dialogs use the rows of the help lines
 constexpr int16_t DialogBottom = 24;
-constexpr uint8_t SeparatorLength = 40;
 // A DHT22 that locks up holds the data line low until its supply goes: after
 // this many readings in a row without voltage on the line, the supply is
 // switched off, and it stays off for the pause, at least ShortestInterval.
 constexpr uint8_t HungSensorReadings = 2;
 
 const char* const FileTitle = "Soubor pro zaznam: ";
-const char* const HeaderLine = "Datum, Cas, Vlhkost [%], Teplota [st. C], Poznamky";
+// Each block of the log starts with a separator of 40 "-" and the header,
+// written as one text; the logging screen shows the header alone.
+const char HeaderBlock[] =
+    "----------------------------------------\r\n"
+    "Datum, Cas, Vlhkost [%], Teplota [st. C], Poznamky";
+constexpr uint8_t SeparatorLength = 40;
+const char* const HeaderLine = HeaderBlock + SeparatorLength + 2;
 
 // Each item's title, its help lines, and nullptr to end the item. Item 1's
 // title is set from the file name after the items are added.
@@ -131,9 +136,7 @@ void MakeSureTheFileExists() {
 uint16_t AppendToLog(bool withLine) {
     FileAppend(LogFile);
     if (HeaderPending) {
-        FileWriteText(LogFile, RepeatChar(SeparatorLength, '-'));
-        FileEndLine(LogFile);
-        FileWrite(LogFile, HeaderLine, CStringLength(HeaderLine));
+        FileWrite(LogFile, HeaderBlock, sizeof HeaderBlock - 1);
         FileEndLine(LogFile);
     }
     if (withLine) {

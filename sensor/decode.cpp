@@ -77,12 +77,13 @@ Text255 RealToText(double value, uint8_t decimals) {
     if (value < Exact / 2) value += 0.5;
 
     // The place value of the first digit: the largest power of ten not above
-    // the value, with at least decimals + 1 digits in all, so that there is a
-    // digit before the point. A digit is the count of its place value that
-    // can be taken away: exact, with no conversion to an integer.
+    // the value, with at least decimals + 1 digits, so that there is a digit
+    // before the point (a value with zeros below it has 15 digits or more).
+    // A digit is the count of its place value that can be taken away: exact
+    // below 2^53, with no conversion to an integer.
     double place = 1;
     uint16_t places = 1;
-    while (places + zeros <= decimals || place * 10 <= value) {
+    while (places <= decimals || place * 10 <= value) {
         place *= 10;
         ++places;
     }
