@@ -10,34 +10,28 @@ constexpr uint16_t MagnitudeBits = 0x7FFF;
 constexpr double Exact = 9007199254740992.0;  // 2^53
 constexpr double MostValue = 1.7976931348623157e308;  // the largest double
 
-// The value of bits first to first + count - 1 (0-based), first most
-// significant.
-uint16_t BitsValue(const bool (&bits)[SensorBits], uint8_t first, uint8_t count) {
-    uint16_t value = 0;
-    for (uint8_t i = first; i < first + count; ++i) value = uint16_t(value << 1 | bits[i]);
-    return value;
-}
+constexpr uint8_t FrameBytes = SensorBits / 8;
 
-void CountsToBits(const uint16_t (&counts)[SensorBits], bool (&bits)[SensorBits]) {
+// The frame's five bytes, each from its 8 bits, most significant first. A
+// bit is 1 when its count is above half the largest count of the frame (a
+// count equal to the half is a 0).
+void CountsToBytes(const uint16_t (&counts)[SensorBits], uint8_t (&bytes)[FrameBytes]) {
     uint16_t largest = 0;
     for (uint16_t count : counts) {
         if (count > largest) largest = count;
     }
-    const uint16_t threshold = uint16_t(largest / 2);  // a count equal to it is a 0
-    for (uint8_t i = 0; i < SensorBits; ++i) bits[i] = counts[i] > threshold;
-}
-
-uint8_t ByteSum(uint16_t humidity, uint16_t temperature) {
-    return uint8_t((humidity >> 8) + humidity + (temperature >> 8) + temperature);
+    const uint16_t threshold = uint16_t(largest / 2);
+    for (uint8_t i = 0; i < SensorBits; ++i) {
+        bytes[i / 8] = uint8_t(bytes[i / 8] << 1 | (counts[i] > threshold));
+    }
 }
 }  // namespace
 
 ReadingText DecodeReading(const uint16_t (&counts)[SensorBits]) {
-    bool bits[SensorBits];
-    CountsToBits(counts, bits);
-    const uint16_t humidity = BitsValue(bits, 0, 16);
-    const uint16_t temperature = BitsValue(bits, 16, 16);
-    const uint8_t received = uint8_t(BitsValue(bits, 32, 8));
+    uint8_t bytes[FrameBytes] = {};
+    CountsToBytes(counts, bytes);
+    const uint16_t humidity = uint16_t(bytes[0] << 8 | bytes[1]);
+    const uint16_t temperature = uint16_t(bytes[2] << 8 | bytes[3]);
     // Bit 15 is the sign; the rest is the magnitude, so 8000h is 0.
     const int16_t signedTemperature = (temperature & SignBit)
                                           ? int16_t(-int16_t(temperature & MagnitudeBits))
@@ -45,7 +39,8 @@ ReadingText DecodeReading(const uint16_t (&counts)[SensorBits]) {
     ReadingText result = RealToText(humidity / 10.0, 1);
     result += ", ";
     result += RealToText(signedTemperature / 10.0, 1);
-    if (ByteSum(humidity, temperature) != received) result += ChecksumNote;
+    // The checksum: the low byte of the sum of the four data bytes.
+    if (uint8_t(bytes[0] + bytes[1] + bytes[2] + bytes[3]) != bytes[4]) result += ChecksumNote;
     return result;
 }
 
