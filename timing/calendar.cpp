@@ -62,7 +62,7 @@ Text255 TimestampText() {
     const Moment now = ReadMoment();
     const uint16_t parts[6] = {now.Date.Day,  now.Date.Month,  now.Date.Year,
                                now.Time.Hour, now.Time.Minute, now.Time.Second};
-    const char* const separators[6] = {".", ".", ", ", ":", ":", ""};
+    static const char* const separators[6] = {".", ".", ", ", ":", ":", ""};
     Text255 stamp;
     for (uint8_t i = 0; i < 6; ++i) {
         stamp += IntToTextZero(parts[i], i < 3 ? 1 : 2);  // the date without leading zeros
