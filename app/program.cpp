@@ -105,18 +105,17 @@ void SwitchThePower() {
     }
 }
 
+// What each main-menu choice does, by its number; Quit does nothing.
+void (*const MainActions[])() = {ChooseThePort, SwitchThePower, RunManualMeasurement,
+                                 RunAutomaticMeasurement, RunLogging};
+static_assert(sizeof MainActions / sizeof MainActions[0] == Quit - 1, "an action per choice");
+
 void MainLoop() {
     do {
         MenuRun(MainMenu);
         if (MainMenu.Cancelled) return;
-        switch (MainMenu.Selected) {
-        case ChoosePort: ChooseThePort(); break;
-        case SwitchPower: SwitchThePower(); break;
-        case Manual: RunManualMeasurement(); break;
-        case Automatic: RunAutomaticMeasurement(); break;
-        case Logging: RunLogging(); break;
-        default: break;
-        }
+        const uint8_t action = uint8_t(MainMenu.Selected - 1);
+        if (action < Quit - 1) MainActions[action]();
     } while (MainMenu.Selected != Quit);
 }
 }  // namespace
