@@ -25,6 +25,8 @@ constexpr int16_t DialogBottom = 24;
 // A DHT22 that locks up holds the data line low until its supply goes: after
 // this many readings in a row without voltage on the line, the supply is
 // switched off, and it stays off for the pause, at least ShortestInterval.
+// Once only: a line still without voltage after the power-up has nothing on
+// it that a power cycle frees.
 constexpr uint8_t HungSensorReadings = 2;
 
 const char* const FileTitle = "Soubor pro zaznam: ";
@@ -73,7 +75,13 @@ Text255 LogLine;
 // group that lands first writes them before its line, so that no line of a
 // run stands in the file without its header.
 bool HeaderPending;
-uint8_t LowLineReadings;  // in a row, since the start or the last power-off
+// The file's length after this run's last group that landed: a file of
+// another length when the next group opens it holds something that is not
+// this run's (another disk's file of that name, say).
+uint32_t LoggedLength;
+// Readings in a row without voltage on the line since the start of the run
+// or the last one with voltage; held at HungSensorReadings + 1.
+uint8_t LowLineReadings;
 
 void WriteLine(const char* text) {
     StdWrite(text, CStringLength(text));
@@ -135,17 +143,34 @@ void MakeSureTheFileExists() {
 // cut back to where it began, so the file keeps only whole lines.
 uint16_t AppendToLog(bool withLine) {
     FileAppend(LogFile);
+    if (LogFile.Appending && LogFile.StartLength != LoggedLength) HeaderPending = true;
+    uint32_t length = LogFile.StartLength;
     if (HeaderPending) {
         FileWrite(LogFile, HeaderBlock, sizeof HeaderBlock - 1);
         FileEndLine(LogFile);
+        length += sizeof HeaderBlock + 1;
     }
     if (withLine) {
         FileWriteText(LogFile, LogLine);
         FileEndLine(LogFile);
+        length += LogLine.Length + 2u;
     }
     FileClose(LogFile);
     const uint16_t code = FileResult();
-    if (code == FileOk) HeaderPending = false;
+    if (code == FileOk) {
+        HeaderPending = false;
+        LoggedLength = length;
+    }
+    return code;
+}
+
+// The line without the pending header, when the two did not fit together
+// on the disk: the header stays pending for the next line.
+uint16_t AppendLineAlone() {
+    HeaderPending = false;
+    LoggedLength = LogFile.StartLength;  // as the failed group found and left it
+    const uint16_t code = AppendToLog(true);
+    HeaderPending = true;
     return code;
 }
 
@@ -154,28 +179,34 @@ uint16_t AppendToLog(bool withLine) {
 // and its block starts with the separator and the header. Create-new never
 // empties a file, so one that is there again by then is only appended to.
 // The file is created empty and then appended to, so that a failure leaves
-// no part of a line in it, as with every append.
+// no part of a line in it, as with every append. On a disk too full for the
+// pending header and the line, the line alone may still fit: a reading in
+// the file is worth more than its header.
 bool LineRecorded() {
-    const uint16_t code = AppendToLog(true);
-    if (code != DosErrorFileNotFound) return code == FileOk;
-    HeaderPending = true;
-    FileCreateNew(LogFile);
-    FileClose(LogFile);
-    FileResult();  // whatever the create met, the append finds out again
-    return AppendToLog(true) == FileOk;
+    uint16_t code = AppendToLog(true);
+    if (code == DosErrorFileNotFound) {
+        HeaderPending = true;
+        FileCreateNew(LogFile);
+        FileClose(LogFile);
+        FileResult();  // whatever the create met, the append finds out again
+        code = AppendToLog(true);
+    }
+    if (code == FileErrorDiskFull && HeaderPending) code = AppendLineAlone();
+    return code == FileOk;
 }
 
 // Only a loss of supply frees a sensor that holds the line low; ReadSensor
 // switches the supply on again at the next reading and waits its power-up
-// time. With nothing wired the supply is cycled the same way, which does no
-// harm.
+// time. A line that finds no voltage after that has nothing on it to free
+// (nothing wired, the sensor unplugged) and is left alone, the supply on,
+// until a reading finds voltage again.
 void PowerCycleAHungSensor() {
     if (!SensorFoundNoVoltage) {
         LowLineReadings = 0;
-    } else if (++LowLineReadings == HungSensorReadings) {
-        LowLineReadings = 0;
-        SensorPowerOff();
+        return;
     }
+    if (LowLineReadings > HungSensorReadings) return;
+    if (++LowLineReadings == HungSensorReadings) SensorPowerOff();
 }
 
 // Waits out the pause; true when Esc ended it. A waiting key is read before
@@ -281,6 +312,9 @@ void StartLogging() {
         LogOneReading();
         CountdownStart(LogInterval, LogCountdown);
     } while (!PauseEndedByEsc());
+    // Every reading switches the supply on: it is off here only for a power
+    // cycle, which the run's end cuts short.
+    if (!SensorPowered) SensorPowerOn();
     ClearScreen(PlainAttr);
     ShowTitle();
 }

@@ -34,6 +34,11 @@ disk_run() {
 
 answers() { field critical_answers | tr -d '{}'; }
 
+# The seconds between the stamps of a log file's readings, in a line.
+stamp_gaps() {
+  grep '^[0-9]' "$1" | cut -d, -f2 | awk -F: '{ t = $1 * 3600 + $2 * 60 + $3; if (NR > 1) printf "%s%d", (NR > 2 ? " " : ""), t - last; last = t }'
+}
+
 # What every run must show: critical errors answered "fail" only (COUNT of
 # them, or at least one with "some"), no DOS prompt on any screen, the
 # program ended by its own Esc with the timer given back, no file left open.
@@ -75,6 +80,18 @@ shown 001 5 0
 same_file "$drive/NAMERENO.CSV" disk_swapped_first.csv
 same_file "$work/second.disk/NAMERENO.CSV" disk_swapped_second.csv
 
+# Another disk put in at 10 s that holds a file of that name already: the
+# run's lines go in behind its content, after the run's separator and
+# header, so that the block starts with its header as every block does.
+mkdir -p "$work/other.disk"
+cp "$expected/log_first.csv" "$work/other.disk/NAMERENO.CSV"
+disk_run swapped_other "$log_menu $every_60s $start wait:130000 snap $leave" --swap-disk "10:$work/other.disk"
+handled 0
+shown 001 3 0
+same_file "$work/other.disk/NAMERENO.CSV" disk_swapped_other.csv
+check "the other disk's content before the run's block" \
+  "$(head -c "$(stat -c %s "$expected/log_first.csv")" "$work/other.disk/NAMERENO.CSV" | cmp -s - "$expected/log_first.csv" && echo kept)" kept
+
 # The disk out for the first 70 s: the warning, two noted readings, then
 # the first line that lands comes after its separator and header.
 disk_run out_at_start "$log_menu $every_60s $start wait:200000 snap $leave" --disk-out 0-70
@@ -97,21 +114,35 @@ check "files on the disk" "$(ls "$drive" | paste -sd ' ')" "DATA.CSV"
 
 # A sensor that hangs at every third answer, holding the line low: a
 # time-out, then two readings without voltage, the supply off for the pause,
-# and the sensor answers again, until it hangs again.
-disk_run hung "$log_menu $every_2s $start wait:17000 snap $leave" --fault stuck-low --fault-every 3
+# and the sensor answers again, until it hangs again and is cycled again.
+disk_run hung "$log_menu $every_2s $start wait:24000 snap $leave" --fault stuck-low --fault-every 3
 handled 0
 check "early requests" "$(field early_requests)" 0
-check "readings" "$(grep -c '^[0-9]' "$drive/NAMERENO.CSV")" 9
+check "readings" "$(grep -c '^[0-9]' "$drive/NAMERENO.CSV")" 12
 check "the readings in turn (v values, t time-out, w wiring)" \
   "$(grep '^[0-9]' "$drive/NAMERENO.CSV" | awk '/Chyba zapojeni/ { printf "w"; next } /Chyba komunikace/ { printf "t"; next } { printf "v" }')" \
-  vvtwwvvtw
+  vvtwwvvtwwvv
 same_file "$drive/NAMERENO.CSV" disk_hung_sensor.csv
 
-# Nothing wired: wiring-error lines at the interval, the supply cycled.
-disk_run nothing "$log_menu $every_2s $start wait:20000 snap $leave" --sensor COM1=none
+# Nothing wired: wiring-error lines at the interval. The supply is cycled
+# once, after the second reading, so the third waits the 1 s power-up as the
+# first did; then it is left on. Afterwards the main menu's label says it is
+# on.
+disk_run nothing "$log_menu $every_2s $start wait:20000 snap Esc Esc snap Esc" --sensor COM1=none
 handled 0
 check "wiring-error lines" "$(grep -cF -- "$wiring" "$drive/NAMERENO.CSV")" "$(grep -c '^[0-9]' "$drive/NAMERENO.CSV")"
 check "at least 6 of them" "$([ "$(grep -c '^[0-9]' "$drive/NAMERENO.CSV")" -ge 6 ] && echo yes)" yes
+check "the gaps between stamps (s)" "$(stamp_gaps "$drive/NAMERENO.CSV")" "3 2 3 2 2 2 2 2 2"
+check "the power label afterwards" "$(sed -n 5p "$snaps/002.txt" | grep -c 'Napajeni cidla: zapnute')" 1
+check "MCR of COM1 at exit" "$(field mcr_at_exit)" 0
 same_file "$drive/NAMERENO.CSV" disk_nothing_wired.csv
+
+# The run ended in the pause of a power cycle (Esc right after the second
+# reading): the supply is switched on again, as it was for the run.
+disk_run nothing_esc "$log_menu $every_2s $start wait:3500 Esc Esc snap Esc" --sensor COM1=none
+handled 0
+check "readings" "$(grep -c '^[0-9]' "$drive/NAMERENO.CSV")" 2
+check "the power label afterwards" "$(sed -n 5p "$snaps/001.txt" | grep -c 'Napajeni cidla: zapnute')" 1
+check "MCR of COM1 at exit" "$(field mcr_at_exit)" 0
 
 summary disk

@@ -128,6 +128,25 @@ check "file size" "$(stat -c %s "$drive/NAMERENO.CSV")" "$sep_header_two"
 shown_with 001 2 "45.6, 23.4"
 shown_with 001 3 "$note"
 
+# Free space around the sizes of the separator with the header (94 bytes)
+# and of a reading line (32): a line that fits alone lands without the
+# header, which stays pending for the next line; the screen notes only the
+# lines that are not in the file. Each case: the free bytes, the header in
+# the file (1) or not, and the reading lines in it (those of the full disk's
+# file above, from the first).
+for c in "31 0 0" "32 0 1" "60 0 1" "93 0 2" "94 1 0" "126 1 1"; do
+  read -r free header lines <<< "$c"
+  log_run "free_$free" "$log_menu $every_2s $start wait:8500 snap Esc" --disk-free "$free"
+  {
+    [ "$header" = 1 ] && head -n 2 "$expected/log_diskfull.csv"
+    tail -n +3 "$expected/log_diskfull.csv" | head -n "$lines"
+  } > "$work/free_$free.csv"
+  check "the file byte for byte ($header header, $lines lines)" \
+    "$(cmp -s "$work/free_$free.csv" "$drive/NAMERENO.CSV" && echo same || cat -A "$drive/NAMERENO.CSV" | head -4)" same
+  shown_with 001 "$lines" "45.6, 23.4"
+  shown_with 001 $((5 - lines)) "$note"
+done
+
 # Esc typed while the first reading is under way (it waits in the type-ahead
 # with the Enter that started the run): that reading is logged and shown, and
 # the run ends at the first test of the pause.

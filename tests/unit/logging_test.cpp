@@ -47,9 +47,11 @@ const std::string TimeoutError = ", , ** Chyba komunikace - neprisel ocekavany s
 constexpr uint16_t FileNotFound = 0x02;
 constexpr uint16_t DriveNotReady = 0x15;
 constexpr uint16_t WriteFault = 0x1D;
-// Room for the separator and the start of the header: any group that has to
-// write them fails part-way.
-constexpr int64_t AlmostFullDisk = 50;
+// Room for part of a reading line: any group fails part-way.
+constexpr int64_t AlmostFullDisk = 20;
+// Room for a reading line (32 bytes), but not for the separator and the
+// header (94) with it.
+constexpr int64_t RoomForALine = 50;
 const char* const Title = "Program na cteni hodnot z cidla vlhkosti a teploty AM2302/DHT22";
 const char* const FileTitle = "Soubor pro zaznam: ";
 
@@ -131,8 +133,9 @@ void RunPart(void (*part)()) {
 // A fault in the file during a run of four readings: it strikes once the
 // screen shows After readings (0: before the run starts), and Mend, when
 // there is one, lifts it once the next reading is shown. Afterwards the file
-// holds Blocks, each a separator, the header and the shown readings of
-// those indexes; the readings Noted carry the recording note, no others.
+// holds the shown readings of the indexes Alone, with no header, then
+// Blocks, each a separator, the header and the shown readings of those
+// indexes; the readings Noted carry the recording note, no others.
 struct FileFault {
     const char* What;
     size_t After;
@@ -140,6 +143,7 @@ struct FileFault {
     std::function<void()> Mend;
     std::vector<std::vector<size_t>> Blocks;
     std::vector<size_t> Noted;
+    std::vector<size_t> Alone = {};
 };
 
 // The log menu is on the screen again after a run: its item "Start" on row 6.
@@ -187,6 +191,7 @@ protected:
         const std::vector<std::string> lines = ShownReadings();
         ASSERT_EQ(lines.size(), 4u);
         std::string file;
+        for (size_t i : fault.Alone) file += lines[i] + "\r\n";
         for (const std::vector<size_t>& block : fault.Blocks) {
             file += Separator + Header;
             for (size_t i : block) file += lines[i] + "\r\n";
@@ -517,6 +522,12 @@ TEST_F(LoggingTest, AHeaderThatFailedGoesInBeforeTheFirstLineThatLands) {
          [] { Host::SetDiskFree(-1); }, {{1, 2, 3}}, {0}},
         {"the header in, the first reading not", 0,
          [] { Host::FailFileService(FileService::Open, DriveNotReady, 3); }, nullptr, {{1, 2, 3}}, {0}},
+        // A reading that fits is worth more than its header, which waits
+        // for the next line.
+        {"room for the first reading, not for its header", 0, [] { Host::SetDiskFree(RoomForALine); },
+         [] { Host::SetDiskFree(-1); }, {{1, 2, 3}}, {}, {0}},
+        {"room for one reading of four", 0, [] { Host::SetDiskFree(RoomForALine); }, nullptr, {}, {1, 2, 3},
+         {0}},
     };
     for (const FileFault& fault : faults) RunWithFileFault(fault);
 }
@@ -547,6 +558,35 @@ TEST_F(LoggingTest, ALineThatFindsTheFileGoneCreatesItAgainWithSeparatorAndHeade
          [] { Host::FailFileService(FileService::Open, FileNotFound); }, nullptr, {{0, 1}, {2, 3}}, {}},
     };
     for (const FileFault& fault : faults) RunWithFileFault(fault);
+}
+
+// Another disk put in with a file of that name (or the file written to by
+// something else during the run): the run's next line goes in behind what
+// the file holds, after the run's separator and header, so that every block
+// starts with its header. The lines after it follow in the same block.
+TEST_F(LoggingTest, AFileThatHoldsOtherContentGetsTheSeparatorAndHeaderBeforeTheNextLine) {
+    const std::string other = "1.1.2020, 10:00:00, 50.0, 20.0\r\n";
+    struct Case {
+        const char* What;
+        bool Keep;  // the run's two lines stay before the other content
+    };
+    for (const Case c : {Case{"another disk's file", false}, Case{"written to by another program", true}}) {
+        SCOPED_TRACE(c.What);
+        Fresh();
+        StartLoggingEveryTwoSeconds();
+        AfterReadings(2, [this, &other, c] {
+            std::ofstream file(PathOf("NAMERENO.CSV"), c.Keep ? std::ios::binary | std::ios::app : std::ios::binary);
+            file << other;
+        });
+        AfterReadings(4, [] { Host::PushKey(Esc); });
+        ASSERT_TRUE(WaitsForAKey());
+
+        const std::vector<std::string> lines = ShownReadings();
+        ASSERT_EQ(lines.size(), 4u);
+        const std::string before = c.Keep ? Separator + Header + Lines({lines[0], lines[1]}) : "";
+        EXPECT_EQ(Content("NAMERENO.CSV"), before + other + Separator + Header + Lines({lines[2], lines[3]}));
+        for (const std::string& line : lines) EXPECT_FALSE(Noted(line)) << line;
+    }
 }
 
 // A DHT22 may lock up holding the data line low, and only a loss of supply
@@ -586,10 +626,15 @@ TEST_F(LoggingTest, TwoReadingsInARowWithoutVoltageSwitchTheSupplyOff) {
         std::vector<bool> PoweredAfter;
     };
     const Case cases[] = {
-        {"never", {false, false, false, false, false}, {true, false, true, false, true}},
+        // Once only: a line still without voltage after the power-up has
+        // nothing on it that a power cycle frees.
+        {"never", {false, false, false, false, false}, {true, false, true, true, true}},
         {"every second reading", {false, true, false, true, false}, {true, true, true, true, true}},
         {"lost after one", {true, false, false, true, true}, {true, true, false, true, true}},
         {"lost for three", {true, false, false, false, true}, {true, true, false, true, true}},
+        {"lost twice", {false, false, true, false, false, true}, {true, false, true, true, false, true}},
+        {"lost for good, found, lost again", {false, false, false, false, true, false, false},
+         {true, false, true, true, true, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -616,33 +661,42 @@ TEST_F(LoggingTest, TwoReadingsInARowWithoutVoltageSwitchTheSupplyOff) {
     }
 }
 
-// With nothing on the line every reading is the wiring error; the supply is
-// switched off after every second one and on by the next, and logging goes
-// on at its interval. A run that ends on a power-off leaves the supply off,
-// and the main menu's label says so.
-TEST_F(LoggingTest, NothingWiredLogsTheWiringErrorAtTheIntervalAndCyclesTheSupplyEverySecondReading) {
-    Line.FixedStatus = true;
-    Line.StatusValue = 0;
-    StartLoggingEveryTwoSeconds();
-    AfterReadings(4, [] { Host::PushKey(Esc); });
-    ASSERT_TRUE(WaitsForAKey());
+// With nothing on the line every reading is the wiring error and logging
+// goes on at its interval: the supply is cycled once, after the second
+// reading, and then left on, so only the third reading waits the 1 s
+// power-up. A run that ends in the pause of a power cycle switches the supply
+// on again, and the main menu's label says so.
+TEST_F(LoggingTest, NothingWiredLogsTheWiringErrorAtTheIntervalAndCyclesTheSupplyOnce) {
+    for (size_t readings : {size_t(2), size_t(6)}) {
+        SCOPED_TRACE(readings);
+        Fresh();
+        Line.FixedStatus = true;
+        Line.StatusValue = 0;
+        StartLoggingEveryTwoSeconds();
+        AfterReadings(readings, [] { Host::PushKey(Esc); });
+        ASSERT_TRUE(WaitsForAKey());
 
-    const std::vector<std::string> lines = ShownReadings();
-    ASSERT_EQ(lines.size(), 4u);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(ReadingOf(lines[i]), WiringError) << lines[i];
-        if (i > 0) {
-            // The pause, and after a power-off the power-up wait of 1 s.
-            const int gap = StampSeconds(lines[i]) - StampSeconds(lines[i - 1]);
-            EXPECT_TRUE(gap >= 2 && gap <= 4) << gap;
+        const std::vector<std::string> lines = ShownReadings();
+        ASSERT_EQ(lines.size(), readings);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(ReadingOf(lines[i]), WiringError) << lines[i];
+            if (i > 0) {
+                // The pause; before the third reading the power-up wait too.
+                const int gap = StampSeconds(lines[i]) - StampSeconds(lines[i - 1]);
+                if (i == 2) {
+                    EXPECT_TRUE(gap >= 2 && gap <= 4) << gap;
+                } else {
+                    EXPECT_TRUE(gap >= 2 && gap <= 3) << gap;
+                }
+            }
         }
+        std::vector<int> mcr;
+        for (const TestLine::McrWrite& write : Line.McrWrites) mcr.push_back(write.Value);
+        EXPECT_EQ(mcr, (std::vector<int>{TestLine::Rts, 0, TestLine::Rts}));
+        EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
+        EXPECT_TRUE(SensorPowered);
+        EXPECT_EQ(Str(MenuItemAt(MainMenu, PowerItem).Title), "Napajeni cidla: zapnute");
     }
-    std::vector<int> mcr;
-    for (const TestLine::McrWrite& write : Line.McrWrites) mcr.push_back(write.Value);
-    EXPECT_EQ(mcr, (std::vector<int>{TestLine::Rts, 0, TestLine::Rts, 0}));
-    EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
-    EXPECT_FALSE(SensorPowered);
-    EXPECT_EQ(Str(MenuItemAt(MainMenu, PowerItem).Title), "Napajeni cidla: vypnute");
 }
 
 TEST_F(LoggingTest, EscDuringAReadingLogsThatReadingAndEndsAtThePause) {
