@@ -10,13 +10,19 @@
 // group that fails shows ", ** Chyba zaznamu!" behind the line on the
 // screen, and the file keeps only whole lines. When the separator and header
 // fail, they go in before the first line that lands; a line that finds the
-// file gone creates it again, separator and header first, so every block of
-// the file starts with its header.
+// file gone creates it again, and a file that holds what this run did not
+// write (another disk's file of that name) gets them before the next line,
+// so every block of the file starts with its header. Only on a disk too
+// full for both does a line land without its header, which then waits for
+// the next line: a reading in the file is worth more than its header.
 //
 // A sensor that has locked up holding the data line low is power-cycled:
 // after two readings in a row without voltage on the line the supply goes
-// off, and the next reading switches it on again. A run may therefore end
-// with the supply off; the main menu's power label says so.
+// off, and the next reading switches it on again. A line that still has no
+// voltage then has nothing on it that a cycle frees (nothing wired, the
+// sensor unplugged) and is left alone, the supply on, until a reading finds
+// voltage again. A run that ends in the pause of a cycle switches the supply
+// on again.
 #pragma once
 
 #include <stdint.h>
