@@ -8,7 +8,7 @@ namespace {
 constexpr uint16_t SignBit = 0x8000;
 constexpr uint16_t MagnitudeBits = 0x7FFF;
 constexpr double Exact = 9007199254740992.0;  // 2^53
-constexpr double MostValue = 1.7976931348623157e308;  // the largest double
+constexpr uint16_t ExponentBits = 0x7FF0;  // of a double's top 16 bits (little-endian)
 
 constexpr uint8_t FrameBytes = SensorBits / 8;
 
@@ -46,13 +46,17 @@ ReadingText DecodeReading(const uint16_t (&counts)[SensorBits]) {
 
 Text255 RealToText(double value, uint8_t decimals) {
     if (decimals > RealTextMaxDecimals) decimals = RealTextMaxDecimals;
+    // Not a number, or infinite: no digits could be right; write 0. Told by
+    // the exponent's bits, all ones, not by a comparison: DOSBox's x87 takes
+    // a NaN for larger than every number, equal to nothing, itself included.
+    uint16_t top;
+    __builtin_memcpy(&top, reinterpret_cast<const char*>(&value) + 6, sizeof top);
+    if ((top & ExponentBits) == ExponentBits) value = 0;
     Text255 text;
     if (value < 0) {
         text += '-';
         value = -value;
     }
-    // Not a number, or infinite: no digits could be right; write 0.
-    if (!(value <= MostValue)) value = 0;
     // Scaled by ten for each decimal while below 2^53, where every whole
     // number is exact in a double. A larger value is brought below 2^53 by
     // tens: a double holds no more than 16 digits, and the digits below them

@@ -406,7 +406,7 @@ void RunRealToText() {
         {"1e300", 1e300, 1},  {"-1e300", -1e300, 11},
         {"the largest double", 1.7976931348623157e308, 11},
         {"infinity", __builtin_inf(), 1}, {"-infinity", -__builtin_inf(), 1},
-        {"NaN", __builtin_nan(""), 2}};
+        {"NaN", __builtin_nan(""), 2}, {"-NaN", -__builtin_nan(""), 0}};
     for (const auto& c : Cases) {
         Put("RealToText ");
         Put(c.Name);

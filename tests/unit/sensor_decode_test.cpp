@@ -140,7 +140,7 @@ TEST(SensorDecode, RealTextAtItsBoundAndWithoutDigits) {
         double Value;
         const char* Text;
     };
-    const Case cases[] = {{HUGE_VAL, "0.0"}, {-HUGE_VAL, "-0.0"}, {NAN, "0.0"}, {-0.0, "0.0"}, {-0.04, "-0.0"}};
+    const Case cases[] = {{HUGE_VAL, "0.0"}, {-HUGE_VAL, "0.0"}, {NAN, "0.0"}, {-NAN, "0.0"}, {-0.0, "0.0"}, {-0.04, "-0.0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Value);
         EXPECT_EQ(Str(RealToText(c.Value, 1)), c.Text);
