@@ -5,6 +5,7 @@ and a non-zero exit, never a traceback."""
 
 import datetime
 import importlib.machinery
+import math
 import importlib.util
 import pathlib
 import subprocess
@@ -162,6 +163,8 @@ def test_writes_the_chart_by_its_extension(tmp_path, name, start):
     ([FIXTURES / "not_a_log.csv"], "not a VLHKOMER log"),
     ([FIXTURES], "cannot be read"),
     ([FIXTURES / "two_runs.csv", "chart.jpg"], "must end in .png or .svg"),
+    (["/dev/zero"], "not a VLHKOMER log (larger than 256 MiB)"),
+    ([FIXTURES / "not_a_log.csv", "--from", "1.1.2000"], "not a VLHKOMER log"),
 ])
 def test_bad_input_ends_with_a_message_and_code_2(tmp_path, args, message):
     result = subprocess.run([sys.executable, str(PLOTLOG), *map(str, args)], capture_output=True, text=True,
@@ -169,3 +172,63 @@ def test_bad_input_ends_with_a_message_and_code_2(tmp_path, args, message):
     assert result.returncode == 2
     assert message in result.stderr
     assert "Traceback" not in result.stderr
+
+
+# A separator glued to what stands before it on its line still starts a
+# run: a line cut by a power failure, DOS COPY's ^Z, a byte order mark.
+@pytest.mark.parametrize("data, runs", [
+    (R1 + b"1.3.2026, 12:0" + RUN, [(False, [1]), (True, [4])]),
+    (R1 + b"\x1a" + RUN, [(False, [1]), (True, [4])]),
+    (b"\xef\xbb\xbf" + RUN, [(True, [3])]),
+])
+def test_a_separator_glued_to_a_cut_line_still_starts_a_run(data, runs):
+    log = plotlog.parse_log(data)
+    assert [(run.header, [r.line for r in run.readings]) for run in log.runs] == runs
+    glued = 2 if data.startswith(R1) else 1
+    assert [number for number, _ in log.problems] == [glued]
+    assert "separator after" in log.problems[0][1]
+
+
+def test_time_running_backwards_is_reported_and_left_out_of_the_interval():
+    stamps = ["12:00:00", "12:00:10", "12:00:20", "12:00:00", "12:00:10"]
+    data = RUN.split(b"1.3.2026")[0] + b"".join(
+        f"1.3.2026, {s}, 45.6, 23.4\r\n".encode() for s in stamps)
+    text = plotlog.summary(plotlog.parse_log(data), "log")
+    assert "  usual interval: 10 s; gaps longer than 20 s: none" in text
+    assert "  time runs backwards: 1 time(s) (the clock was set back?)\n    1.3.2026 12:00:00 after 1.3.2026 12:00:20" in text
+
+
+@pytest.mark.parametrize("to, readings", [("5.1.2015", 6), ("2015-01-05", 6), ("5.1.2015 09:00:00", 1)])
+def test_to_a_day_alone_takes_in_the_whole_day(to, readings):
+    result = run(FIXTURES / "two_runs.csv", "--to", to)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines()[0].endswith(f": 1 run(s), {readings} reading(s)")
+
+
+@pytest.mark.parametrize("values, alone", [
+    ([1.0], [0]),
+    ([1.0, math.nan, 2.0, math.nan, 3.0], [0, 2, 4]),
+    ([1.0, 2.0, math.nan, 3.0], [3]),
+    ([math.nan, math.nan], []),
+])
+def test_values_without_a_neighbour_are_drawn_as_points(values, alone):
+    assert plotlog.isolated(values) == alone
+
+
+def test_a_run_of_one_reading_is_drawn(tmp_path):
+    """Each kind of marker is one definition in the SVG: a run of one reading
+    has two more than a run of two (its humidity's and temperature's points),
+    where lines join the values."""
+    def marker_kinds(data):
+        (tmp_path / "log.csv").write_bytes(data)
+        result = run(tmp_path / "log.csv", tmp_path / "chart.svg")
+        assert result.returncode == 0, result.stderr
+        return (tmp_path / "chart.svg").read_text().count('<path id="m')
+    assert marker_kinds(RUN) == marker_kinds(RUN + b"1.3.2026, 12:00:02, 45.7, 23.5\r\n") + 2
+
+
+def test_a_wrong_chart_name_is_told_before_the_summary(tmp_path):
+    result = run(FIXTURES / "two_runs.csv", tmp_path / "chart.jpg")
+    assert result.returncode == 2
+    assert result.stdout == ""
+    assert "must end in .png or .svg" in result.stderr
