@@ -155,3 +155,21 @@ def test_bad_snapshots_end_with_code_2_and_a_message(tmp_path, damage, message):
     assert message in result.stderr
     assert "Traceback" not in result.stderr
     assert not (tmp_path / "out.png").exists()
+
+
+@pytest.mark.parametrize("font, out, message", [
+    ("empty.psf", "out.png", "empty.psf: a font without glyphs"),
+    ("/dev/zero", "out.png", "/dev/zero: not a PSF console font (larger than 4 MiB)"),
+    ("font.psf", "out.svg", "out.svg: the picture's name must end in .png"),
+])
+def test_bad_fonts_and_picture_names_end_with_code_2_and_a_message(tmp_path, font, out, message):
+    psf2_font(tmp_path / "font.psf", [("?", [0] * 16)])
+    psf2_font(tmp_path / "empty.psf", [])
+    prefix = write_snapshot(tmp_path / "001")
+    font_path = font if font.startswith("/") else tmp_path / font
+    result = subprocess.run([sys.executable, str(SCREENS), prefix, out, "--font", font_path],
+                            capture_output=True, text=True, cwd=tmp_path, timeout=60)
+    assert result.returncode == 2
+    assert message in result.stderr
+    assert "Traceback" not in result.stderr
+    assert not (tmp_path / out).exists()
