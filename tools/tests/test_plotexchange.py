@@ -5,6 +5,7 @@ the bad inputs that must end with a message and exit code 2."""
 
 import importlib.machinery
 import importlib.util
+import os
 import pathlib
 import shutil
 import subprocess
@@ -96,7 +97,8 @@ def test_the_chosen_exchange_of_a_bench_recording_with_its_lines_at_the_decoders
     start = second.marks[0]
     assert start.kind == "Start" and start.start == 2 * SECOND_START_US
     rts, dtr, data = (changes for _, changes in second.lines)
-    assert rts == [(0, 0), (200, 1)]
+    # Each line from its last change before the exchange on.
+    assert rts == [(200, 1)]
     # DTR goes high and the data line low at the sample where the decoder's
     # Start begins; the answer's first low is where its Response begins.
     assert (start.start, 1) in dtr and (start.start, 0) in data
@@ -104,11 +106,29 @@ def test_the_chosen_exchange_of_a_bench_recording_with_its_lines_at_the_decoders
     assert (response.start, 0) in data and response.start == start.start + 2 * 1030
 
 
+def test_only_the_samples_around_the_chosen_exchange_reach_the_decoder(tmp_path, monkeypatch):
+    """The VCD is read here; the decoder gets the data line as raw samples
+    from 1 ms before the chosen start signal to the next one, whatever the
+    length of the recording."""
+    seen = []
+    real = plotexchange.sigrok
+
+    def spy(path, *args, input_format=None):
+        seen.append((os.path.getsize(path), input_format))
+        return real(path, *args, input_format=input_format)
+
+    monkeypatch.setattr(plotexchange, "sigrok", spy)
+    recording = bench_recording(tmp_path / "bench.vcd")
+    first = plotexchange.read_exchange(str(recording), [("COM1.DATA", "DATA")], 1)
+    assert first.value("Humidity") == "48.2 %"
+    assert seen == [(2 * (SECOND_START_US - 5000 + 1000), "binary:numchannels=1:samplerate=2000000")]
+
+
 @pytest.mark.parametrize("make, args, message", [
     (lambda d: d / "missing.vcd", [], "missing.vcd: cannot be read: No such file or directory"),
     (noise, [], "noise.vcd: sigrok-cli cannot read it"),
     (lambda d: bench_recording(d / "bench.vcd"), ["--exchange", "3"],
-     "no exchange 3 on COM1.DATA (the decoder found 2)"),
+     "no exchange 3 on COM1.DATA (it has 2)"),
     (lambda d: bench_recording(d / "bench.vcd"), ["--port", "2"], "no channel COM2.RTS"),
     (lambda d: bench_recording(d / "bench.vcd"), ["--channel", "SDA"], "no channel SDA"),
 ])
