@@ -139,4 +139,21 @@ else
   fail "the report lacks:${missing:- (the timer was not given back)}"
 fi
 
+# ./run from another folder: the bench runs there, so a relative --report
+# and the log on the PC's drive (that folder by default) land there, and
+# nothing in the repository; it says where the log goes.
+mkdir -p "$work/caller"
+in_repo_before=$(ls "$root"/NAMERENO.CSV "$root"/caller_report.json 2> /dev/null | wc -l)
+(cd "$work/caller" && "$root/run" --clock 2026-03-01T12:00:00 --until 60 --report caller_report.json \
+  --keys "Down Down Down Down Enter Down Enter '0' Enter '0' Enter '2' Enter Down Enter wait:2500 Esc Esc Esc" \
+  > /dev/null 2> run.err)
+code=$?
+if [ "$code" -eq 0 ] && [ -f "$work/caller/caller_report.json" ] && [ -f "$work/caller/NAMERENO.CSV" ] \
+   && [ "$(ls "$root"/NAMERENO.CSV "$root"/caller_report.json 2> /dev/null | wc -l)" -eq "$in_repo_before" ] \
+   && grep -qF "the PC's drive is $work/caller" "$work/caller/run.err"; then
+  pass "./run from another folder: the report and the log there, none in the repository, and it says where"
+else
+  fail "./run from another folder: exit code $code, in that folder: $(ls "$work/caller" | paste -sd ' '); $(head -3 "$work/caller/run.err")"
+fi
+
 summary bench
