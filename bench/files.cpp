@@ -70,6 +70,14 @@ int64_t FileSize(int fd) {
     return fstat(fd, &info) == 0 ? int64_t(info.st_size) : 0;
 }
 
+// A DOS file's length and position are 32-bit numbers: a file ends at
+// 4 GiB - 1 at the most. A write that would take it further fails with
+// "access denied", as DOS fails a write that would grow a file past what
+// it can hold, and a host file that is already longer than that (which DOS
+// could never have written) is not written at all, so that no position
+// wraps round onto its first bytes and no cut shortens it.
+constexpr int64_t DosLongestFile = 0xFFFFFFFF;
+
 }  // namespace
 
 DosFiles::DosFiles(fs::path folder, int64_t diskFree, DiskSchedule schedule)
@@ -330,8 +338,9 @@ uint16_t DosFiles::Write(uint16_t handle, const uint8_t* bytes, uint16_t count, 
     OpenFile& file = Files_[handle];
     if (file.Access == 0) return ErrorAccessDenied;
     if (uint16_t critical = CheckDisk(true, Area::Data, handle)) return critical;
-    file.Written = true;
     int64_t size = FileSize(file.Fd);
+    if (size > DosLongestFile || int64_t(file.Position) + count > DosLongestFile) return ErrorAccessDenied;
+    file.Written = true;
     if (count == 0) {
         // A write of nothing cuts the file at the current position (or
         // extends it to there).
@@ -362,7 +371,8 @@ uint16_t DosFiles::Seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_
     if (origin > 2) return ErrorInvalidFunction;
     if (Devices_[handle] != Device::File) return 0;  // devices have no position
     OpenFile& file = Files_[handle];
-    int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(file.Position) : FileSize(file.Fd);
+    int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(file.Position)
+                                                 : std::min(FileSize(file.Fd), DosLongestFile);
     // DOS does not check for a position before the start: it wraps.
     file.Position = uint32_t(base + (origin == 0 ? int64_t(uint32_t(offset)) : int64_t(offset)));
     position = file.Position;

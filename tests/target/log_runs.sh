@@ -106,6 +106,18 @@ screen 001 log_readonly
 shown_with 001 2 "$note"
 check "the read-only file" "$(cat -A "$drive/NAMERENO.CSV")" 'old line^M$'
 
+# A host file longer than a DOS file can be (4 GiB - 1): DOS sees it end at
+# 4 GiB - 1, every append fails there, and the file keeps its first bytes
+# and its length, with no position wrapping round onto its start.
+mkdir -p "$work/huge.drive"
+printf 'old line\r\n' > "$work/huge.drive/NAMERENO.CSV"
+truncate -s 4294967396 "$work/huge.drive/NAMERENO.CSV"
+log_run huge "$log_menu $every_2s $start wait:2500 snap Esc"
+shown_with 001 2 "$note"
+check "the huge file's length" "$(stat -c %s "$drive/NAMERENO.CSV")" 4294967396
+check "the huge file's first line" "$(head -c 10 "$drive/NAMERENO.CSV" | cat -A)" 'old line^M$'
+rm -f "$drive/NAMERENO.CSV"
+
 # A name in a folder that does not exist: the dialog, the warning, readings
 # with the note, nothing written.
 log_run nofolder "$log_menu Enter snap 'chybi\\log.csv' snap Enter $every_2s $start wait:2500 snap Esc snap"

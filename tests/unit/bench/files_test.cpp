@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dos_fixture.hpp"
 
@@ -156,6 +157,44 @@ TEST_F(FileServices, FullDiskGivesAShortWriteWithoutAnError) {
         }
         Call(0x3E00, h);
         EXPECT_EQ(Content("FULL.TXT"), c.Content) << c.Free;
+    }
+}
+
+// A DOS file ends at 4 GiB - 1: a write past that fails with "access
+// denied" and leaves the file as it was; a host file longer than that is
+// seen to end there, and neither written nor cut, so that nothing wraps
+// round onto its first bytes.
+TEST_F(FileServices, FilesEndAt4GiBLessOneAndAWritePastThatFails) {
+    constexpr uint32_t Longest = 0xFFFFFFFF;
+    struct Case {
+        uint64_t Size;       // of the sparse host file, its first bytes "head"
+        uint32_t Position;   // where the write is made (from the start)
+        const char* Write;
+        uint16_t Error;
+    };
+    const Case cases[] = {
+        {Longest - 3, Longest - 3, "abc", 0},          // to the last byte there can be
+        {Longest - 3, Longest - 3, "abcd", 0x05},      // one byte past it
+        {Longest, Longest, "", 0},                     // a cut where the file ends
+        {uint64_t(Longest) + 100, 0, "x", 0x05},       // a host file DOS could not hold
+        {uint64_t(Longest) + 100, Longest, "", 0x05},  // nor cut
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Size << " at " << c.Position << " '" << c.Write << "'");
+        MakeFile("big.csv", "head");
+        fs::resize_file(Folder / "big.csv", c.Size);
+        uint16_t h = NameCall(0x3D01, "BIG.CSV").Ax();
+        Cpu end = Call(0x4202, h, 0, 0);
+        EXPECT_EQ(uint32_t(end.Dx()) << 16 | end.Ax(), std::min<uint64_t>(c.Size, Longest));
+        Call(0x4200, h, uint16_t(c.Position >> 16), uint16_t(c.Position));
+        EXPECT_EQ(ErrorOf(WriteCall(h, c.Write)), c.Error);
+        Call(0x3E00, h);
+        const uint64_t grown = c.Position + std::string(c.Write).size();
+        EXPECT_EQ(fs::file_size(Folder / "big.csv"), c.Error ? c.Size : std::max(c.Size, grown));
+        char head[4] = {};
+        std::ifstream(Folder / "big.csv", std::ios::binary).read(head, sizeof head);
+        EXPECT_EQ(std::string(head, sizeof head), "head");
+        fs::remove(Folder / "big.csv");
     }
 }
 
