@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace Bench {
 
@@ -26,6 +27,22 @@ std::string CutTo83(const std::string& component) {
     if (base.size() > 8) base.resize(8);
     if (ext.size() > 3) ext.resize(3);
     return ext.empty() ? base : base + "." + ext;
+}
+
+// Whether DOS can parse a path component as a name: a base of at least one
+// character and at most one dot before the extension, and none of the
+// characters that end a name in DOS's file name table (control codes, the
+// blank, and . " / \ [ ] : | < > + = ; ,). A name that cannot be parsed is a
+// path DOS cannot find: create (3Ch) and create-new (5Bh) have no other
+// error code for it, and open (3Dh) gives the same.
+bool ValidName(const std::string& component) {
+    const size_t dot = component.find('.');
+    if (dot == 0 || (dot != std::string::npos && component.find('.', dot + 1) != std::string::npos)) return false;
+    for (char ch : component) {
+        const uint8_t code = uint8_t(ch);
+        if (code <= 0x20 || std::strchr("\"/\\[]:|<>+=;,", ch) != nullptr) return false;
+    }
+    return true;
 }
 
 // The entry of folder whose name equals name but for case, if there is one.
@@ -154,6 +171,12 @@ DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
     if (parts.empty() || name.back() == '\\' || name.back() == '/') {
         result.Error = ErrorPathNotFound;
         return result;
+    }
+    for (const std::string& component : parts) {
+        if (component != "." && component != ".." && !ValidName(component)) {
+            result.Error = ErrorPathNotFound;
+            return result;
+        }
     }
     // DOS looks for a device before the disk when the name has no folder
     // part, or is \DEV\name; otherwise it walks the path on the disk.

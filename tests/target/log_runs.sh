@@ -131,6 +131,16 @@ shown_with 003 2 "$note"
 row 004 4 4 03 ' Soubor pro zaznam: CHYBI\LOG.CSV '
 check "files on the drive" "$(ls -A "$drive" | wc -l)" 0
 
+# Names DOS cannot parse, typed in the name dialog: the create warning, and
+# no file on the drive (the bench's DOS refuses them as DOS does).
+for name in 'a+b.csv' 'a|b.csv' 'a<b>.csv' 'a,b.csv' 'a;b.csv' 'a=b.csv' 'a[b].csv' 'a"b.csv' 'a.b.c' '.csv'; do
+  upper=$(printf '%s' "$name" | tr a-z A-Z)
+  log_run "badname" "$log_menu Enter '$name' Enter $every_2s $start wait:2500 snap Esc"
+  check "the warning for $upper" "$(sed -n 7p "$snaps/001.txt" | sed 's/ *$//')" "** Pozor, soubor $upper se nepodarilo vytvorit."
+  check "files on the drive" "$(ls -A "$drive" | wc -l)" 0
+  rm -rf "$drive"
+done
+
 # The disk fills up during the third line: the file keeps the separator, the
 # header and the first two lines whole; every later line shows the note.
 sep_header_two=$((42 + 52 + 2 * 32))

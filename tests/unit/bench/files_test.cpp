@@ -72,6 +72,26 @@ TEST_F(FileServices, NamesAreCutTo83AsDosCutsThem) {
     EXPECT_EQ(ErrorOf(NameCall(0x3D00, "longfile.tex")), 0);
 }
 
+// Names DOS cannot parse (a character that ends a name, a second dot, no
+// base) are paths it cannot find, in every service that takes a name, in a
+// folder's name too; nothing reaches the host folder.
+TEST_F(FileServices, NamesDosCannotParseAreNotFoundAndCreateNothing) {
+    fs::create_directory(Folder / "SUB");
+    const char* const names[] = {"A+B.CSV", "A|B.CSV", "A<B>.CSV", "A,B.CSV", "A;B.CSV", "A=B.CSV",
+                                 "A[B].CSV", "A\"B.CSV", "A.B.C", ".CSV", "A B.CSV", "A+B\\X.CSV",
+                                 "SUB\\A:B.CSV"};
+    for (const char* name : names) {
+        for (uint16_t service : {uint16_t(0x3C00), uint16_t(0x5B00), uint16_t(0x3D00)}) {
+            EXPECT_EQ(ErrorOf(NameCall(service, name)), 0x03) << name << " " << std::hex << service;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1) << "only SUB";
+    Cpu ok = NameCall(0x5B00, "SUB\\OK1.CSV");
+    ASSERT_EQ(ErrorOf(ok), 0);
+    Call(0x3E00, ok.Ax());
+    EXPECT_TRUE(fs::exists(Folder / "SUB" / "OK1.CSV"));
+}
+
 TEST_F(FileServices, CreateEmptiesAnExistingFileFoundWhateverItsCase) {
     MakeFile("log.csv", "old content");
     Cpu cpu = NameCall(0x3C00, "LOG.CSV");
