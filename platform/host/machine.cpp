@@ -7,8 +7,10 @@
 // per period of divisor / 1,193,182 s, counted from the moment its divisor
 // was written, so the ticks fall at exact moments however time is spent.
 #include <stdint.h>
-#include <string.h>
 
+#include <algorithm>
+
+#include "bench/memory.hpp"
 #include "platform/biosdata.hpp"
 #include "platform/exitproc.hpp"
 #include "platform/host/hostcontrol.hpp"
@@ -35,7 +37,7 @@ constexpr uint8_t AccessLowOnly = 0x10;
 constexpr uint8_t AccessHighOnly = 0x20;
 constexpr uint8_t AccessLowThenHigh = 0x30;
 
-uint8_t Memory[MemoryBytes];
+Bench::Memory Mem;  // the bench's, so that its device models work on it
 uint64_t Now = 0;
 uint64_t TimeLimit = StandardTimeLimit;
 
@@ -76,7 +78,9 @@ uint64_t NextTickDue() {
            uint64_t((cycles + Host::PitClockHz - 1) / Host::PitClockHz);
 }
 
-uint8_t& MemoryAt(uint32_t linear) { return Memory[linear & (MemoryBytes - 1)]; }
+uint8_t& MemoryAt(uint32_t linear) { return Mem.Bytes[linear & (MemoryBytes - 1)]; }
+
+Bench::Memory& MachineMemory() { return Mem; }
 
 uint32_t LinearOf(FarAddress address) {
     return (uint32_t(address.Segment) << 4) + address.Offset;
@@ -143,7 +147,7 @@ void ResetTimer() {
 namespace Host {
 
 void Reset() {
-    memset(Memory, 0, sizeof Memory);
+    std::fill(Mem.Bytes.begin(), Mem.Bytes.end(), uint8_t(0));
     Now = 0;
     TimeLimit = StandardTimeLimit;
     ResetTimer();

@@ -8,6 +8,10 @@
 
 #include "platform/interrupts.hpp"
 
+namespace Bench {
+struct Memory;
+}
+
 namespace Host::Internal {
 
 constexpr uint32_t MemoryBytes = 0x100000;
@@ -16,6 +20,8 @@ constexpr uint32_t BiosDataBase = 0x400;
 // A byte of the megabyte; addresses wrap at 1 MiB as they do with A20 off.
 uint8_t& MemoryAt(uint32_t linear);
 uint32_t LinearOf(FarAddress address);
+// The same megabyte as the bench's memory, for the bench's device models.
+Bench::Memory& MachineMemory();
 
 // Time: RunUntil lets simulated time reach moment, raising every timer
 // interrupt that falls due on the way; Spend is the same from now on.

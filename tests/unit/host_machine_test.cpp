@@ -405,6 +405,8 @@ TEST_F(MachineTest, ReadCharacterLeavesTheBreakForTheNextCheck) {
 }
 
 // ---- Console output and input --------------------------------------------
+// The teletype's rules are the bench BIOS's (tests/unit/bench/console_test.cpp):
+// here, that console output reaches it, and the capture.
 
 TEST_F(MachineTest, ConsoleOutputWrapsAfterColumn80) {
     std::string text(85, 'x');
@@ -414,61 +416,6 @@ TEST_F(MachineTest, ConsoleOutputWrapsAfterColumn80) {
     EXPECT_EQ(Host::CursorRow(), 1);
     EXPECT_EQ(Host::CursorColumn(), 5);
     EXPECT_EQ(Host::StdOut(), text);
-}
-
-TEST_F(MachineTest, ConsoleControlCharacters) {
-    struct Case {
-        const char* Written;
-        const char* Row1;
-        int Column;
-    };
-    const Case cases[] = {
-        {"abc\rZ", "Zbc", 1},
-        {"abc\b\bX", "aXc", 2},
-        {"ab\acd", "abcd", 4},
-        {"\b\bab", "ab", 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Written);
-        SetUp();
-        StdWrite(c.Written, uint16_t(std::string(c.Written).size()));
-        EXPECT_EQ(Host::ScreenRow(1).substr(0, 8), (c.Row1 + std::string(8, ' ')).substr(0, 8));
-        EXPECT_EQ(Host::CursorRow(), 0);
-        EXPECT_EQ(Host::CursorColumn(), c.Column);
-    }
-}
-
-TEST_F(MachineTest, OutputKeepsTheCellsAttribute) {
-    VideoFill(FarAddress{0, ColourTextSegment}, 3, 0x1E00 | '.');
-    StdWrite("ab", 2);
-    EXPECT_EQ(Host::ScreenChar(1, 1), 'a');
-    EXPECT_EQ(Host::ScreenAttr(1, 1), 0x1E);
-}
-
-TEST_F(MachineTest, LineEndOnTheLastRowScrollsTheWholeScreen) {
-    VideoStore(FarAddress{0, ColourTextSegment}, "title", 5, 0x1E);
-    VideoStore(FarAddress{160, ColourTextSegment}, "second", 6, 0x1E);
-    VideoFill(FarAddress{24 * 160, ColourTextSegment}, 80, 0x4F00 | '#');
-    BiosSetCursorPosition(0, 24, 0);
-    StdWrite("last", 4);
-    StdEndLine();
-    EXPECT_EQ(Host::ScreenRow(1).substr(0, 6), "second");
-    EXPECT_EQ(Host::ScreenAttr(1, 1), 0x1E);
-    EXPECT_EQ(Host::ScreenRow(24).substr(0, 6), "last##");
-    EXPECT_EQ(Host::ScreenRow(25), std::string(80, ' '));
-    for (int column = 1; column <= 80; ++column) EXPECT_EQ(Host::ScreenAttr(column, 25), 0x07);
-    EXPECT_EQ(Host::CursorRow(), 24);
-    EXPECT_EQ(Host::CursorColumn(), 0);
-    EXPECT_EQ(Host::StdOut(), "last\r\n");
-}
-
-TEST_F(MachineTest, FullLastRowScrollsWhenItWraps) {
-    BiosSetCursorPosition(0, 24, 0);
-    std::string text(80, 'w');
-    StdWrite(text.data(), 80);
-    EXPECT_EQ(Host::ScreenRow(24), text);
-    EXPECT_EQ(Host::ScreenRow(25), std::string(80, ' '));
-    EXPECT_EQ(Host::CursorRow(), 24);
 }
 
 TEST_F(MachineTest, VideoStoreOutsideTheScreenStops) {
