@@ -13,6 +13,10 @@
 // settable calendar clock that runs with simulated time; text files in a host
 // folder with injectable failures.
 //
+// The timer, the interrupt controller, the BIOS screen and the file handles
+// are the bench's models of them (bench/pit, pic, bios, files), so the host
+// build and the bench answer alike.
+//
 // Nothing sleeps: a wait for a key or a shared variable is a loop in which
 // simulated time runs. A wait that could never end throws HostStop.
 #pragma once

@@ -131,13 +131,17 @@ TEST_F(MachineTest, TimerInterruptFollowsTheProgrammedDivisor) {
 
 TEST_F(MachineTest, NewPeriodStartsAtTheHighByte) {
     InstallTickHandler(ProgramTickHandler);
-    ProgramTimer(1193);  // 999.85 us
+    // 1193 clocks (999.85 us) counted from the clock after the high byte:
+    // written at 23 us, the edge falls 1000.3 us later, and the tick at the
+    // next whole microsecond.
+    ProgramTimer(1193);
     uint64_t written = Host::NowMicroseconds();
-    Host::Advance(999);
+    ASSERT_EQ(written, 23u);
+    Host::Advance(1000);
     EXPECT_EQ(TickRuns, 0);
     Host::Advance(1);
     EXPECT_EQ(TickRuns, 1);
-    EXPECT_EQ(LastTickAt - written, 1000u);
+    EXPECT_EQ(LastTickAt - written, 1001u);
 }
 
 TEST_F(MachineTest, CommandStopsTheCountUntilTheDivisorIsComplete) {
@@ -146,8 +150,8 @@ TEST_F(MachineTest, CommandStopsTheCountUntilTheDivisorIsComplete) {
     PortOut(TimerData0, 0xA9);
     Host::Advance(3 * StandardPeriodUs);
     EXPECT_EQ(TickRuns, 0);
-    PortOut(TimerData0, 0x04);  // 04A9h = 1193
-    Host::Advance(1000);
+    PortOut(TimerData0, 0x04);  // 04A9h = 1193: at most 1001 us to the tick
+    Host::Advance(1001);
     EXPECT_EQ(TickRuns, 1);
 }
 
