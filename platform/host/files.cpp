@@ -88,6 +88,8 @@ void ResetFiles() {
     Injections.clear();
 }
 
+DosFiles& MachineFiles() { return Files; }
+
 }  // namespace Host::Internal
 
 namespace Host {

@@ -9,6 +9,8 @@
 #include "platform/interrupts.hpp"
 
 namespace Bench {
+struct Bios;
+struct DosFiles;
 struct Memory;
 }
 
@@ -56,6 +58,11 @@ void CheckForBreak();
 // Console output at the BIOS cursor, as DOS writes to the screen
 // (screen.cpp).
 void ConsoleWrite(const char* chars, size_t count);
+
+// The bench's BIOS (screen.cpp) and file handles (files.cpp), for the
+// bench's DOS (keyboard.cpp).
+Bench::Bios& MachineBios();
+Bench::DosFiles& MachineFiles();
 
 // Each file's part of Host::Reset.
 void ResetTimer();

@@ -66,6 +66,8 @@ void ConsoleWrite(const char* chars, size_t count) {
 
 void ResetScreen() { TheBios().SetMode(VideoModeColourText); }
 
+Bios& MachineBios() { return TheBios(); }
+
 }  // namespace Host::Internal
 
 namespace Host {

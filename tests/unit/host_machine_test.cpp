@@ -360,7 +360,8 @@ TEST_F(MachineTest, BreakRunsTheProgramsInt23) {
         uint8_t StatusAfter;
     };
     const Case cases[] = {
-        {"Ctrl-Break ahead of a key", [] { Host::PushChar('a'); Host::PushCtrlBreak(); }, 0xFF},
+        {"Ctrl-Break empties the buffer", [] { Host::PushChar('a'); Host::PushCtrlBreak(); }, 0x00},
+        {"Ctrl-Break ahead of a key", [] { Host::PushCtrlBreak(); Host::PushChar('a'); }, 0xFF},
         {"Ctrl-C at the head", [] { Host::PushChar(3); }, 0x00},
         {"Ctrl-C ahead of a key", [] { Host::PushChar(3); Host::PushChar('a'); }, 0xFF},
         {"Ctrl-Break scheduled", [] { Host::ScheduleCtrlBreak(0); }, 0x00},
@@ -398,10 +399,14 @@ TEST_F(MachineTest, BreakWithoutAHandlerEndsTheProgramThroughTheChain) {
     EXPECT_TRUE(ExitProcedureRan);
 }
 
+// A Ctrl-Break leaves the word 0000h in the buffer, which function 07h takes
+// as an extended key with scan code 0.
 TEST_F(MachineTest, ReadCharacterLeavesTheBreakForTheNextCheck) {
     SetVector(BreakVector, HostInterruptAddress(ProgramBreakHandler));
     Host::PushCtrlBreak();
     Host::PushChar('a');
+    EXPECT_EQ(DosReadCharacter(), 0);
+    EXPECT_EQ(DosReadCharacter(), 0);
     EXPECT_EQ(DosReadCharacter(), 'a');
     EXPECT_EQ(BreakRuns, 0);
     DosInputStatus();
