@@ -65,11 +65,6 @@ void AdmitDueKeys() {
     Bench::FeedKeys(Typed, Buffer);
 }
 
-Bench::Dos& TheDos() {
-    static Bench::Dos dos{MachineMemory(), MachineBios(), Buffer, MachineFiles()};
-    return dos;
-}
-
 // DOS calls INT 23h as an interrupt; the handler may end the program. When
 // it returns, DOS carries on with the service, checking again.
 void RunBreakHandler() {
@@ -87,7 +82,7 @@ uint8_t RunFunction(uint16_t ax, uint16_t dx) {
         Bench::Cpu cpu;
         cpu.SetAx(ax);
         cpu.SetDx(dx);
-        Bench::ServiceResult result = TheDos().Int21(cpu);
+        Bench::ServiceResult result = MachineDos().Int21(cpu);
         if (result.What == Bench::ServiceResult::Break) {
             RunBreakHandler();
         } else if (result.What == Bench::ServiceResult::Block) {
@@ -114,12 +109,14 @@ namespace Host::Internal {
 // and changes nothing else.
 void CheckForBreak() { RunFunction(0x0B00, 0); }
 
+Bench::Keyboard& MachineKeyboard() { return Buffer; }
+
 void ResetKeyboard() {
     Buffer.Reset();
     Typed.clear();
     Later.clear();
-    TheDos().Reset({});
-    TheDos().IdleAtKeyboard = [] {
+    MachineDos().Reset({});
+    MachineDos().IdleAtKeyboard = [] {
         AdmitDueKeys();
         return false;
     };
@@ -146,7 +143,7 @@ void ScheduleCtrlBreak(uint64_t atMicroseconds) {
 
 size_t KeysWaiting() {
     AdmitDueKeys();
-    size_t chars = TheDos().ScanPending() ? 1 : 0;
+    size_t chars = MachineDos().ScanPending() ? 1 : 0;
     for (uint16_t key : Buffer.Keys) chars += CharsOf(key);
     for (int key : Typed) chars += CharsOf(key);
     return chars;

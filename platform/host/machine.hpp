@@ -10,7 +10,9 @@
 
 namespace Bench {
 struct Bios;
+struct Dos;
 struct DosFiles;
+struct Keyboard;
 struct Memory;
 }
 
@@ -55,14 +57,15 @@ bool IsHandler(FarAddress address);
 // runs (keyboard.cpp).
 void CheckForBreak();
 
-// Console output at the BIOS cursor, as DOS writes to the screen
-// (screen.cpp).
+// Console output at the BIOS cursor, as DOS writes to the screen (dos.cpp).
 void ConsoleWrite(const char* chars, size_t count);
 
-// The bench's BIOS (screen.cpp) and file handles (files.cpp), for the
-// bench's DOS (keyboard.cpp).
+// The bench's BIOS (screen.cpp), file handles (files.cpp) and keyboard
+// buffer (keyboard.cpp), and the bench's DOS over them (dos.cpp).
 Bench::Bios& MachineBios();
 Bench::DosFiles& MachineFiles();
+Bench::Keyboard& MachineKeyboard();
+Bench::Dos& MachineDos();
 
 // Each file's part of Host::Reset.
 void ResetTimer();

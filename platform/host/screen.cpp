@@ -1,7 +1,7 @@
-// The colour text screen for the host build: video memory at B8000h, the
-// three BIOS video functions the program uses, and console output as DOS
-// writes it, all on the bench's BIOS (Bench::Bios) over the machine's
-// memory: its mode set, cursor, teletype output and scrolling are the
+// The colour text screen for the host build: video memory at B8000h and the
+// three BIOS video functions the program uses, on the bench's BIOS
+// (Bench::Bios) over the machine's memory: its mode set, cursor, teletype
+// output (which DOS's console output uses, dos.cpp) and scrolling are the
 // bench's.
 //
 // What stays here: each BIOS call costs a DOS call of simulated time; the
@@ -59,10 +59,6 @@ uint32_t ScreenCell(int column, int row) {  // 1-based
 }  // namespace
 
 namespace Host::Internal {
-
-void ConsoleWrite(const char* chars, size_t count) {
-    for (size_t i = 0; i < count; ++i) TheBios().Teletype(uint8_t(chars[i]));
-}
 
 void ResetScreen() { TheBios().SetMode(VideoModeColourText); }
 

@@ -414,8 +414,9 @@ TEST_F(MachineTest, ReadCharacterLeavesTheBreakForTheNextCheck) {
 }
 
 // ---- Console output and input --------------------------------------------
-// The teletype's rules are the bench BIOS's (tests/unit/bench/console_test.cpp):
-// here, that console output reaches it, and the capture.
+// The teletype's and the console's rules are the bench's
+// (tests/unit/bench/console_test.cpp): here, that console output reaches
+// them, and the capture.
 
 TEST_F(MachineTest, ConsoleOutputWrapsAfterColumn80) {
     std::string text(85, 'x');
@@ -425,6 +426,15 @@ TEST_F(MachineTest, ConsoleOutputWrapsAfterColumn80) {
     EXPECT_EQ(Host::CursorRow(), 1);
     EXPECT_EQ(Host::CursorColumn(), 5);
     EXPECT_EQ(Host::StdOut(), text);
+}
+
+TEST_F(MachineTest, ConsoleOutputActsOnAWaitingBreakAndExpandsTabs) {
+    SetVector(BreakVector, HostInterruptAddress(ProgramBreakHandler));
+    Host::PushCtrlBreak();
+    StdWrite("a\tb", 3);
+    EXPECT_EQ(BreakRuns, 1);
+    EXPECT_EQ(Host::ScreenRow(1).substr(0, 10), "a       b ");
+    EXPECT_EQ(Host::CursorColumn(), 9);
 }
 
 TEST_F(MachineTest, VideoStoreOutsideTheScreenStops) {
