@@ -85,6 +85,9 @@ struct Dos {
     // Fail?" on the console and the answer from the keyboard.
     ServiceResult CriticalPrompt(Cpu& cpu);
 
+    // The scan code of an extended key whose 0 was read waits for the next read.
+    bool ScanPending() const { return PendingScan_ >= 0; }
+
     CalendarDate Date;
     uint64_t Calls = 0;
 

@@ -104,6 +104,11 @@ struct DosFiles {
     // its folder in the drive as a new disk.
     void SetNow(Picoseconds now);
     CriticalError Critical;  // of the last call that gave ErrorCritical
+    // The folder that is the disk and the free space (negative: unlimited),
+    // from now on and after a Reset: for a user of the handles that changes
+    // them between or during runs.
+    void SetFolder(std::filesystem::path folder) { Folder_ = FirstFolder_ = std::move(folder); }
+    void SetDiskFree(int64_t bytes) { DiskFree_ = DiskFreeAtStart_ = bytes; }
 
     struct Resolved {
         uint16_t Error = 0;

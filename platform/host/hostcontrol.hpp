@@ -13,6 +13,11 @@
 // settable calendar clock that runs with simulated time; text files in a host
 // folder with injectable failures.
 //
+// The timer, the interrupt controller, the BIOS screen, the file handles,
+// the keyboard buffer and DOS's key functions are the bench's models of them
+// (bench/pit, pic, bios, files, keyboard, dos), so the host build and the
+// bench answer alike.
+//
 // Nothing sleeps: a wait for a key or a shared variable is a loop in which
 // simulated time runs. A wait that could never end throws HostStop.
 #pragma once
@@ -99,11 +104,16 @@ int CursorColumn();
 
 // Keys: characters as DOS function 07h gives them. An extended key is queued
 // as 0 followed by its scan code. A key may be scheduled for a later moment.
+// The BIOS buffer holds 15 keys; more wait and join it as the program takes
+// keys. A Ctrl-Break empties the buffer and leaves the word 0000h in it (an
+// extended key with scan code 0 to 07h), as on a PC; the break is acted on
+// at the next DOS service that checks for one. KeysWaiting counts
+// characters, two for an extended key.
 void PushChar(uint8_t ch);
 void PushKey(uint16_t keyCode);  // below 256 a character, else 0 and keyCode - 256
 void ScheduleKey(uint64_t atMicroseconds, uint16_t keyCode);
 size_t KeysWaiting();
-void PushCtrlBreak();  // acted on at the next DOS service that checks for a break
+void PushCtrlBreak();  // pressed now, behind the keys that wait for room
 void ScheduleCtrlBreak(uint64_t atMicroseconds);  // a Ctrl-Break pressed at that moment
 
 // Standard streams. A pushed line is what the user types before Enter; an

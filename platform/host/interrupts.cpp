@@ -1,6 +1,6 @@
-// The processor's interrupt flag, the interrupt controller's part in IRQ 0,
-// the vectors, and the table of host functions that stand for interrupt
-// handlers at far addresses.
+// The processor's interrupt flag, the interrupt controller (the bench's
+// Pic) and its delivery of IRQ 0, the vectors, and the table of host
+// functions that stand for interrupt handlers at far addresses.
 //
 // A host function is entered into the table by HostInterruptAddress, which
 // gives it an address in a segment of its own; the BIOS's and DOS's default
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pic.hpp"
 #include "platform/exitproc.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
@@ -29,8 +30,7 @@ constexpr uint16_t VectorCount = 256;
 constexpr uint16_t ControllerCommand = 0x20;
 constexpr uint16_t ControllerMask = 0x21;
 constexpr uint8_t NonSpecificEoi = 0x20;
-constexpr uint8_t SpecificEoiIrq0 = 0x60;
-constexpr uint8_t Irq0Bit = 0x01;
+constexpr uint8_t TimerIrq = 0;
 
 constexpr uint32_t BiosTickCountAddress = BiosDataBase + 0x6C;
 
@@ -52,10 +52,8 @@ constexpr FarAddress BiosIretAddress{0xFF53, 0xF000};
 constexpr FarAddress DosBreakAddress{0x0100, 0x0070};
 
 bool InterruptFlag = true;
-bool TickPending = false;   // the controller's request for IRQ 0
-bool TickInService = false; // delivered and not yet ended by an EOI
+Bench::Pic Controller;
 bool Delivering = false;    // a handler for IRQ 0 is running
-uint8_t ControllerMaskBits = 0;
 uint32_t Deliveries = 0;
 
 void BiosTickHandler() {
@@ -121,11 +119,9 @@ private:
 // enables interrupts again is not entered a second time before it returns;
 // a request raised meanwhile waits and is delivered on its return.
 void DeliverWaitingTick() {
-    while (TickPending && InterruptFlag && !TickInService && !Delivering &&
-           (ControllerMaskBits & Irq0Bit) == 0) {
+    while (InterruptFlag && !Delivering && Controller.CanDeliver(TimerIrq)) {
         Handler handler = RequireHandler(VectorAt(TimerVector));
-        TickPending = false;
-        TickInService = true;
+        Controller.Acknowledge(TimerIrq);
         ++Deliveries;
         DeliveryScope scope;
         handler();
@@ -152,31 +148,29 @@ bool IsHandler(FarAddress address) { return HandlerAt(address) != nullptr; }
 void RaiseTimerInterrupt() {
     // The controller holds one request per line: a tick that falls while
     // the previous one waits is lost, as on the PC.
-    TickPending = true;
+    Controller.Raise(TimerIrq);
     DeliverWaitingTick();
 }
 
+// A command the controller does not model stops the run, as it stops the
+// bench.
 void ControllerPortWrite(uint16_t port, uint8_t value) {
-    if (port == ControllerCommand) {
-        // IRQ 0 has the highest priority, so a non-specific EOI ends it
-        // whenever it is in service.
-        if (value == NonSpecificEoi || value == SpecificEoiIrq0) TickInService = false;
-    } else if (port == ControllerMask) {
-        ControllerMaskBits = value;
+    if (port == ControllerMask) {
+        Controller.WriteMask(value);
+    } else if (!Controller.WriteCommand(value)) {
+        throw Host::HostStop{"interrupt controller command not modelled: " + std::to_string(value)};
     }
     DeliverWaitingTick();
 }
 
 uint8_t ControllerPortRead(uint16_t port) {
-    return port == ControllerMask ? ControllerMaskBits : 0;
+    return port == ControllerMask ? Controller.ReadMask() : Controller.ReadCommand();
 }
 
 void ResetInterrupts() {
     InterruptFlag = true;
-    TickPending = false;
-    TickInService = false;
+    Controller.Reset();
     Delivering = false;
-    ControllerMaskBits = 0;
     Deliveries = 0;
     for (uint16_t vector = 0; vector < VectorCount; ++vector) {
         StoreVector(uint8_t(vector), BiosIretAddress);

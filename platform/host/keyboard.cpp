@@ -1,17 +1,27 @@
-// The keyboard as DOS's character services see it: a type-ahead queue of
-// characters, keys scheduled for later moments, and a waiting Ctrl-Break.
+// The keyboard as DOS's character services see it, for the host build: the
+// bench's BIOS type-ahead buffer (Bench::Keyboard) and the bench's DOS
+// (Bench::Dos) for functions 07h, 0Bh and 0Ch and their break checks, so a
+// Ctrl-C, a Ctrl-Break and an extended key act as they do on the bench: the
+// buffer holds 15 keys, a Ctrl-Break empties it and leaves the word 0000h,
+// which a read that does not check takes as an extended key with scan code
+// 0, and the break waits for the next function that checks.
 //
-// A scheduled key joins the queue once simulated time has reached its
-// moment; the queue is brought up to date whenever it is looked at, so no
-// work is done on the way. A Ctrl-Break is not a character: like DOS's
-// break flag it waits, whatever the queue holds, until a service that checks
-// for a break takes it.
+// What stays here: keys scheduled for moments of simulated time, and keys
+// beyond the buffer's room, which join it as the program takes keys (the
+// bench's FeedKeys); the queue is brought up to date whenever it is looked
+// at, so no work is done on the way. A read that waits lets simulated time
+// run to the next scheduled key; without one, the run stops. DOS's call of
+// the program's INT 23h, and its end of the program when the vector holds
+// DOS's own handler.
 #include <stdint.h>
 
 #include <algorithm>
 #include <deque>
 #include <vector>
 
+#include "bench/dos.hpp"
+#include "bench/keyboard.hpp"
+#include "bench/typing.hpp"
 #include "platform/dosconsole.hpp"
 #include "platform/exitproc.hpp"
 #include "platform/host/hostcontrol.hpp"
@@ -23,33 +33,21 @@ namespace {
 using namespace Host::Internal;
 
 constexpr uint8_t BreakVector = 0x23;
-constexpr uint8_t CtrlC = 3;
 constexpr uint16_t ExtendedKeyBase = 256;
-
-// An extended key's scan code is marked, so that a scan code that happens
-// to be 3 is not taken for a Ctrl-C.
-struct QueuedChar {
-    uint8_t Char;
-    bool ScanCode;
-};
 
 struct ScheduledKey {
     uint64_t At;
-    uint16_t KeyCode;
-    bool Break;
+    int Key;  // a key word, or Bench::Typed::Break
 };
 
-std::deque<QueuedChar> Queue;
+Bench::Keyboard Buffer;
+std::deque<int> Typed;            // key words and breaks the buffer has no room for yet
 std::vector<ScheduledKey> Later;  // in order of their moments
-bool BreakWaiting = false;
 
-void Enqueue(uint16_t keyCode) {
-    if (keyCode < ExtendedKeyBase) {
-        Queue.push_back(QueuedChar{uint8_t(keyCode), false});
-    } else {
-        Queue.push_back(QueuedChar{0, false});
-        Queue.push_back(QueuedChar{uint8_t(keyCode - ExtendedKeyBase), true});
-    }
+// A key code of the tests as a BIOS key word: a character with scan code 0,
+// an extended key as 0 with its scan code.
+int KeyWord(uint16_t keyCode) {
+    return keyCode < ExtendedKeyBase ? keyCode : (keyCode - ExtendedKeyBase) << 8;
 }
 
 void Schedule(ScheduledKey key) {
@@ -62,18 +60,10 @@ void Schedule(ScheduledKey key) {
 void AdmitDueKeys() {
     uint64_t now = Host::NowMicroseconds();
     size_t due = 0;
-    while (due < Later.size() && Later[due].At <= now) {
-        if (Later[due].Break) {
-            BreakWaiting = true;
-        } else {
-            Enqueue(Later[due].KeyCode);
-        }
-        ++due;
-    }
+    while (due < Later.size() && Later[due].At <= now) Typed.push_back(Later[due++].Key);
     Later.erase(Later.begin(), Later.begin() + long(due));
+    Bench::FeedKeys(Typed, Buffer);
 }
-
-bool CtrlCAtHead() { return !Queue.empty() && Queue.front().Char == CtrlC && !Queue.front().ScanCode; }
 
 // DOS calls INT 23h as an interrupt; the handler may end the program. When
 // it returns, DOS carries on with the service, checking again.
@@ -83,76 +73,100 @@ void RunBreakHandler() {
     CallAsInterrupt(handler);
 }
 
+// Runs an INT 21h function on the bench's DOS until it is done: after a
+// break, the program's INT 23h and the function again; while it waits for a
+// key, simulated time runs to the next scheduled one. Gives AL.
+uint8_t RunFunction(uint16_t ax, uint16_t dx) {
+    for (;;) {
+        AdmitDueKeys();
+        Bench::Cpu cpu;
+        cpu.SetAx(ax);
+        cpu.SetDx(dx);
+        Bench::ServiceResult result = MachineDos().Int21(cpu);
+        if (result.What == Bench::ServiceResult::Break) {
+            RunBreakHandler();
+        } else if (result.What == Bench::ServiceResult::Block) {
+            if (Later.empty()) throw Host::HostStop{"keys exhausted"};
+            RunUntil(Later.front().At);
+        } else {
+            return cpu.Al();
+        }
+    }
+}
+
+// Characters a key word stands for: two for an extended key.
+size_t CharsOf(int key) {
+    if (key == Bench::Typed::Break) return 0;
+    uint8_t ch = uint8_t(key);
+    return ch == 0 || ch == 0xE0 ? 2 : 1;
+}
+
 }  // namespace
 
 namespace Host::Internal {
 
-void CheckForBreak() {
-    AdmitDueKeys();
-    while (BreakWaiting || CtrlCAtHead()) {
-        if (BreakWaiting) {
-            BreakWaiting = false;
-        } else {
-            Queue.pop_front();
-        }
-        RunBreakHandler();
-        AdmitDueKeys();
-    }
-}
+// Function 0Bh acts on a waiting break as every checking function does,
+// and changes nothing else.
+void CheckForBreak() { RunFunction(0x0B00, 0); }
+
+Bench::Keyboard& MachineKeyboard() { return Buffer; }
 
 void ResetKeyboard() {
-    Queue.clear();
+    Buffer.Reset();
+    Typed.clear();
     Later.clear();
-    BreakWaiting = false;
+    MachineDos().Reset({});
+    MachineDos().IdleAtKeyboard = [] {
+        AdmitDueKeys();
+        return false;
+    };
 }
 
 }  // namespace Host::Internal
 
 namespace Host {
 
-void PushChar(uint8_t ch) { Enqueue(ch); }
+void PushChar(uint8_t ch) { PushKey(ch); }
 
-void PushKey(uint16_t keyCode) { Enqueue(keyCode); }
+void PushKey(uint16_t keyCode) {
+    Typed.push_back(KeyWord(keyCode));
+    AdmitDueKeys();
+}
 
 void ScheduleKey(uint64_t atMicroseconds, uint16_t keyCode) {
-    Schedule(ScheduledKey{atMicroseconds, keyCode, false});
+    Schedule(ScheduledKey{atMicroseconds, KeyWord(keyCode)});
 }
 
 void ScheduleCtrlBreak(uint64_t atMicroseconds) {
-    Schedule(ScheduledKey{atMicroseconds, 0, true});
+    Schedule(ScheduledKey{atMicroseconds, Bench::Typed::Break});
 }
 
 size_t KeysWaiting() {
     AdmitDueKeys();
-    return Queue.size();
+    size_t chars = MachineDos().ScanPending() ? 1 : 0;
+    for (uint16_t key : Buffer.Keys) chars += CharsOf(key);
+    for (int key : Typed) chars += CharsOf(key);
+    return chars;
 }
 
-void PushCtrlBreak() { BreakWaiting = true; }
+void PushCtrlBreak() {
+    Typed.push_back(Bench::Typed::Break);
+    AdmitDueKeys();
+}
 
 }  // namespace Host
 
 uint8_t DosInputStatus() {
     DosService();
-    CheckForBreak();
-    return Queue.empty() ? 0x00 : 0xFF;
+    return RunFunction(0x0B00, 0);
 }
 
 uint8_t DosReadCharacter() {
     DosService();
-    for (;;) {
-        AdmitDueKeys();
-        if (!Queue.empty()) {
-            uint8_t ch = Queue.front().Char;
-            Queue.pop_front();
-            return ch;
-        }
-        if (Later.empty()) throw Host::HostStop{"keys exhausted"};
-        RunUntil(Later.front().At);
-    }
+    return RunFunction(0x0700, 0);
 }
 
 void DosFlushInput() {
     DosService();
-    AdmitDueKeys();
-    Queue.clear();
+    RunFunction(0x0C06, 0x00FF);
 }

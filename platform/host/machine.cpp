@@ -1,14 +1,22 @@
-// The simulated PC's memory, its time and channel 0 of its timer chip, and
-// the program's run from Reset to its exit code.
+// The simulated PC's memory, its time and its timer chip, and the program's
+// run from Reset to its exit code. The memory is the bench's Memory and the
+// timer the bench's Pit (channel 0, the modes the bench models).
 //
 // Time is a count of microseconds that only moves when the program does
 // something that takes time (a port access, a read of a shared variable, a
-// DOS or BIOS call) or when a test advances it. Channel 0 raises IRQ 0 once
-// per period of divisor / 1,193,182 s, counted from the moment its divisor
-// was written, so the ticks fall at exact moments however time is spent.
+// DOS or BIOS call) or when a test advances it. The timer's edges fall at
+// its exact moments in the bench's picoseconds, counted from the clock
+// after its divisor was written; each raises IRQ 0 at the first whole
+// microsecond at or after it, so the ticks fall at exact moments however
+// time is spent.
 #include <stdint.h>
-#include <string.h>
 
+#include <algorithm>
+#include <string>
+
+#include "bench/memory.hpp"
+#include "bench/pit.hpp"
+#include "bench/time.hpp"
 #include "platform/biosdata.hpp"
 #include "platform/exitproc.hpp"
 #include "platform/host/hostcontrol.hpp"
@@ -23,60 +31,33 @@ using namespace Host::Internal;
 
 constexpr uint64_t MicrosecondsPerSecond = 1000000;
 constexpr uint64_t StandardTimeLimit = 3600 * MicrosecondsPerSecond;
-constexpr uint32_t LargestDivisor = 65536;
 
 constexpr uint16_t TimerData0 = 0x40;
 constexpr uint16_t TimerCommand = 0x43;
-constexpr uint8_t CommandChannelMask = 0xC0;
-constexpr uint8_t CommandChannel0 = 0x00;
-constexpr uint8_t CommandAccessMask = 0x30;
-constexpr uint8_t AccessLatch = 0x00;
-constexpr uint8_t AccessLowOnly = 0x10;
-constexpr uint8_t AccessHighOnly = 0x20;
-constexpr uint8_t AccessLowThenHigh = 0x30;
 
-uint8_t Memory[MemoryBytes];
+Bench::Memory Mem;  // the bench's, so that its device models work on it
 uint64_t Now = 0;
 uint64_t TimeLimit = StandardTimeLimit;
+Bench::Pit Timer;  // channel 0
 
-// Channel 0. Writing a command stops the count until the new divisor is
-// complete, as on the 8254, so no tick falls between the two.
-struct TimerChannel {
-    uint32_t Divisor;
-    uint8_t Access;
-    bool HighByteNext;
-    uint8_t LowByte;
-    bool Counting;
-    uint64_t PeriodStart;  // when the divisor in force was written
-    uint64_t TicksRaised;  // ticks raised since then
-};
+// The bench counts time in picoseconds; here a moment is the first whole
+// microsecond at or after it.
+Bench::Picoseconds PicosecondsOf(uint64_t microseconds) { return Bench::Microseconds(microseconds); }
 
-TimerChannel Timer;
-
-
-void StartPeriod(uint32_t divisor) {
-    Timer.Divisor = divisor == 0 ? LargestDivisor : divisor;
-    Timer.Counting = true;
-    Timer.PeriodStart = Now;
-    Timer.TicksRaised = 0;
+uint64_t MicrosecondsOf(Bench::Picoseconds moment) {
+    if (moment == Bench::Never) return UINT64_MAX;
+    return (moment + Bench::PsPerUs - 1) / Bench::PsPerUs;
 }
 
 }  // namespace
 
 namespace Host::Internal {
 
-// The moment of the next tick: the first moment at or after the exact end
-// of its period. The product is formed in 128 bits so that even the fastest
-// rate can run for the whole time limit.
-uint64_t NextTickDue() {
-    if (!Timer.Counting) return UINT64_MAX;
-    unsigned __int128 cycles =
-        (unsigned __int128)(Timer.TicksRaised + 1) * Timer.Divisor * MicrosecondsPerSecond;
-    return Timer.PeriodStart +
-           uint64_t((cycles + Host::PitClockHz - 1) / Host::PitClockHz);
-}
+uint64_t NextTickDue() { return MicrosecondsOf(Timer.NextEdge()); }
 
-uint8_t& MemoryAt(uint32_t linear) { return Memory[linear & (MemoryBytes - 1)]; }
+uint8_t& MemoryAt(uint32_t linear) { return Mem.Bytes[linear & (MemoryBytes - 1)]; }
+
+Bench::Memory& MachineMemory() { return Mem; }
 
 uint32_t LinearOf(FarAddress address) {
     return (uint32_t(address.Segment) << 4) + address.Offset;
@@ -88,13 +69,14 @@ void RunUntil(uint64_t moment) {
         throw Host::HostStop{"simulated time passed the time limit"};
     }
     // A handler run for a tick spends time itself, which may raise the next
-    // tick in a nested call; the count of raised ticks is shared, so each
-    // tick is raised exactly once.
+    // tick in a nested call; each call takes its edge from the timer before
+    // it raises the tick, so each tick is raised exactly once.
     for (;;) {
-        uint64_t due = NextTickDue();
+        Bench::Picoseconds edge = Timer.NextEdge();
+        uint64_t due = MicrosecondsOf(edge);
         if (due > moment) break;
         if (Now < due) Now = due;
-        ++Timer.TicksRaised;
+        Timer.TakeEdges(edge);
         RaiseTimerInterrupt();
     }
     if (Now < moment) Now = moment;
@@ -104,46 +86,30 @@ void Spend(uint64_t microseconds) { RunUntil(Now + microseconds); }
 
 void DosService() { Spend(Host::DosCallMicroseconds); }
 
+// The command port and channel 0 are the bench's timer; what it does not
+// model (the other channels, BCD counts, modes 1, 4 and 5) stops the run, as
+// it stops the bench.
 void TimerPortWrite(uint16_t port, uint8_t value) {
-    if (port == TimerCommand) {
-        // Only channel 0 is modelled; its counter latch is not, as nothing
-        // here reads the count.
-        if ((value & CommandChannelMask) != CommandChannel0) return;
-        uint8_t access = uint8_t(value & CommandAccessMask);
-        if (access == AccessLatch) return;
-        Timer.Access = access;
-        Timer.HighByteNext = false;
-        Timer.Counting = false;
-        return;
-    }
-    if (port != TimerData0) return;
-    if (Timer.Access == AccessLowOnly) {
-        StartPeriod(value);
-    } else if (Timer.Access == AccessHighOnly) {
-        StartPeriod(uint32_t(value) << 8);
-    } else if (!Timer.HighByteNext) {
-        Timer.LowByte = value;
-        Timer.HighByteNext = true;
-    } else {
-        Timer.HighByteNext = false;
-        StartPeriod(uint32_t(value) << 8 | Timer.LowByte);
-    }
+    bool handled = true;
+    if (port == TimerCommand) handled = Timer.WriteCommand(value, PicosecondsOf(Now));
+    else if (port == TimerData0) Timer.WriteData(value, PicosecondsOf(Now));
+    else handled = false;
+    if (!handled) throw Host::HostStop{"timer access not modelled at port " + std::to_string(port)};
 }
 
-uint8_t TimerPortRead(uint16_t) { return 0xFF; }
-
-void ResetTimer() {
-    Timer = TimerChannel{};
-    Timer.Access = AccessLowThenHigh;
-    StartPeriod(0);
+uint8_t TimerPortRead(uint16_t port) {
+    if (port != TimerData0) throw Host::HostStop{"timer access not modelled at port " + std::to_string(port)};
+    return Timer.ReadData(PicosecondsOf(Now));
 }
+
+void ResetTimer() { Timer.Reset(); }
 
 }  // namespace Host::Internal
 
 namespace Host {
 
 void Reset() {
-    memset(Memory, 0, sizeof Memory);
+    std::fill(Mem.Bytes.begin(), Mem.Bytes.end(), uint8_t(0));
     Now = 0;
     TimeLimit = StandardTimeLimit;
     ResetTimer();
@@ -185,7 +151,7 @@ void PokeWord(uint32_t linear, uint16_t value) {
 
 void SetBiosWord(uint16_t offset, uint16_t value) { PokeWord(BiosDataBase + offset, value); }
 
-uint32_t PitDivisor() { return Timer.Divisor; }
+uint32_t PitDivisor() { return Timer.Divisor(); }
 
 }  // namespace Host
 

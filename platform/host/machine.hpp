@@ -8,6 +8,14 @@
 
 #include "platform/interrupts.hpp"
 
+namespace Bench {
+struct Bios;
+struct Dos;
+struct DosFiles;
+struct Keyboard;
+struct Memory;
+}
+
 namespace Host::Internal {
 
 constexpr uint32_t MemoryBytes = 0x100000;
@@ -16,6 +24,8 @@ constexpr uint32_t BiosDataBase = 0x400;
 // A byte of the megabyte; addresses wrap at 1 MiB as they do with A20 off.
 uint8_t& MemoryAt(uint32_t linear);
 uint32_t LinearOf(FarAddress address);
+// The same megabyte as the bench's memory, for the bench's device models.
+Bench::Memory& MachineMemory();
 
 // Time: RunUntil lets simulated time reach moment, raising every timer
 // interrupt that falls due on the way; Spend is the same from now on.
@@ -47,9 +57,15 @@ bool IsHandler(FarAddress address);
 // runs (keyboard.cpp).
 void CheckForBreak();
 
-// Console output at the BIOS cursor, as DOS writes to the screen
-// (screen.cpp).
+// Console output at the BIOS cursor, as DOS writes to the screen (dos.cpp).
 void ConsoleWrite(const char* chars, size_t count);
+
+// The bench's BIOS (screen.cpp), file handles (files.cpp) and keyboard
+// buffer (keyboard.cpp), and the bench's DOS over them (dos.cpp).
+Bench::Bios& MachineBios();
+Bench::DosFiles& MachineFiles();
+Bench::Keyboard& MachineKeyboard();
+Bench::Dos& MachineDos();
 
 // Each file's part of Host::Reset.
 void ResetTimer();

@@ -1,15 +1,21 @@
-// The colour text screen: video memory at B8000h, the three BIOS video
-// functions the program uses, and console output as DOS writes it (the
-// BIOS's teletype output).
+// The colour text screen for the host build: video memory at B8000h and the
+// three BIOS video functions the program uses, on the bench's BIOS
+// (Bench::Bios) over the machine's memory: its mode set, cursor, teletype
+// output (which DOS's console output uses, dos.cpp) and scrolling are the
+// bench's.
 //
-// The BIOS keeps the mode, the cursor positions and the cursor shape in its
-// data area, and so does this model: CursorRow and the console read them
-// from there. Only mode 3 is modelled; setting another stops the run.
+// What stays here: each BIOS call costs a DOS call of simulated time; the
+// program's own stores into video memory are checked to keep within the
+// screen; only mode 3 is modelled, and setting another stops the run.
+//
+// Not handled: the BIOS's vectors and code (the host's handlers are C++),
+// video pages other than 0 for output.
 #include <stdint.h>
 
 #include <stdexcept>
 #include <string>
 
+#include "bench/bios.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
 #include "platform/video.hpp"
@@ -17,25 +23,15 @@
 namespace {
 
 using namespace Host::Internal;
+using Bench::Bios;
 
 constexpr uint32_t TextBase = uint32_t(ColourTextSegment) << 4;
-constexpr int Columns = 80;
-constexpr int Rows = 25;
-constexpr uint32_t TextBytes = Columns * Rows * 2;
-constexpr uint8_t BlankChar = ' ';
-constexpr uint8_t NormalAttr = 0x07;
-
-// BIOS data area fields, as offsets from 400h.
-constexpr uint32_t BiosVideoMode = BiosDataBase + 0x49;
-constexpr uint32_t BiosScreenColumns = BiosDataBase + 0x4A;
-constexpr uint32_t BiosCursorPositions = BiosDataBase + 0x50;  // column, row per page
-constexpr uint32_t BiosCursorShape = BiosDataBase + 0x60;      // last line, first line
-constexpr uint32_t BiosLastRow = BiosDataBase + 0x84;
+constexpr uint32_t TextBytes = Bios::Columns * Bios::Rows * 2;
 constexpr uint8_t PageCount = 8;
-constexpr uint16_t StandardCursorShape = 0x0607;  // scan lines 6 to 7, after a mode set
 
-uint32_t CellAddress(int column, int row) {  // 0-based
-    return TextBase + uint32_t(row * Columns + column) * 2;
+Bios& TheBios() {
+    static Bios bios{MachineMemory()};
+    return bios;
 }
 
 // The caller of VideoFill and VideoStore keeps within the screen; a store
@@ -48,84 +44,25 @@ uint32_t CheckedCells(FarAddress first, uint16_t count) {
     return linear;
 }
 
-void FillCells(uint32_t linear, uint32_t count, uint8_t ch, uint8_t attr) {
-    for (uint32_t i = 0; i < count; ++i) {
-        MemoryAt(linear + i * 2) = ch;
-        MemoryAt(linear + i * 2 + 1) = attr;
-    }
+void StoreCell(uint32_t linear, uint8_t ch, uint8_t attr) {
+    MemoryAt(linear) = ch;
+    MemoryAt(linear + 1) = attr;
 }
-
-void ScrollUp() {
-    for (uint32_t at = TextBase; at < TextBase + TextBytes - Columns * 2; ++at) {
-        MemoryAt(at) = MemoryAt(at + Columns * 2);
-    }
-    FillCells(CellAddress(0, Rows - 1), Columns, BlankChar, NormalAttr);
-}
-
-// Teletype output of one character on page 0: the character takes the
-// attribute already in its cell; CR, LF and backspace move the cursor, BEL
-// sounds on a PC and does nothing here; output past column 80 goes on at
-// the start of the next row, and past row 25 scrolls the whole screen.
-void Teletype(char ch) {
-    int column = MemoryAt(BiosCursorPositions);
-    int row = MemoryAt(BiosCursorPositions + 1);
-    if (column >= Columns) column = Columns - 1;
-    if (row >= Rows) row = Rows - 1;
-    switch (ch) {
-    case '\r':
-        column = 0;
-        break;
-    case '\n':
-        ++row;
-        break;
-    case '\b':
-        if (column > 0) --column;
-        break;
-    case '\a':
-        break;
-    default:
-        MemoryAt(CellAddress(column, row)) = uint8_t(ch);
-        if (++column == Columns) {
-            column = 0;
-            ++row;
-        }
-        break;
-    }
-    if (row == Rows) {
-        ScrollUp();
-        row = Rows - 1;
-    }
-    MemoryAt(BiosCursorPositions) = uint8_t(column);
-    MemoryAt(BiosCursorPositions + 1) = uint8_t(row);
-}
-
-void StoreCursorShape(uint16_t shape) { Host::PokeWord(BiosCursorShape, shape); }
 
 uint32_t ScreenCell(int column, int row) {  // 1-based
-    if (column < 1 || column > Columns || row < 1 || row > Rows) {
+    if (column < 1 || column > Bios::Columns || row < 1 || row > Bios::Rows) {
         throw std::out_of_range("screen position off the screen");
     }
-    return CellAddress(column - 1, row - 1);
-}
-
-void SetTextMode() {
-    MemoryAt(BiosVideoMode) = VideoModeColourText;
-    Host::PokeWord(BiosScreenColumns, Columns);
-    MemoryAt(BiosLastRow) = Rows - 1;
-    for (uint32_t i = 0; i < PageCount * 2u; ++i) MemoryAt(BiosCursorPositions + i) = 0;
-    StoreCursorShape(StandardCursorShape);
-    FillCells(TextBase, Columns * Rows, BlankChar, NormalAttr);
+    return TextBase + uint32_t((row - 1) * Bios::Columns + column - 1) * 2;
 }
 
 }  // namespace
 
 namespace Host::Internal {
 
-void ConsoleWrite(const char* chars, size_t count) {
-    for (size_t i = 0; i < count; ++i) Teletype(chars[i]);
-}
+void ResetScreen() { TheBios().SetMode(VideoModeColourText); }
 
-void ResetScreen() { SetTextMode(); }
+Bios& MachineBios() { return TheBios(); }
 
 }  // namespace Host::Internal
 
@@ -137,46 +74,43 @@ uint8_t ScreenAttr(int column, int row) { return MemoryAt(ScreenCell(column, row
 
 std::string ScreenRow(int row) {
     std::string text;
-    for (int column = 1; column <= Columns; ++column) text += char(ScreenChar(column, row));
+    for (int column = 1; column <= Bios::Columns; ++column) text += char(ScreenChar(column, row));
     return text;
 }
 
-uint8_t VideoMode() { return MemoryAt(BiosVideoMode); }
+uint8_t VideoMode() { return TheBios().DataByte(Bios::VideoMode); }
 
-uint16_t CursorShape() { return PeekWord(BiosCursorShape); }
+uint16_t CursorShape() { return TheBios().DataWord(Bios::CursorShape); }
 
-int CursorRow() { return MemoryAt(BiosCursorPositions + 1); }
+int CursorRow() { return TheBios().CursorRow(); }
 
-int CursorColumn() { return MemoryAt(BiosCursorPositions); }
+int CursorColumn() { return TheBios().CursorColumn(); }
 
 }  // namespace Host
 
 void VideoFill(FarAddress first, uint16_t count, uint16_t cell) {
-    FillCells(CheckedCells(first, count), count, uint8_t(cell), uint8_t(cell >> 8));
+    uint32_t linear = CheckedCells(first, count);
+    for (uint16_t i = 0; i < count; ++i) StoreCell(linear + i * 2u, uint8_t(cell), uint8_t(cell >> 8));
 }
 
 void VideoStore(FarAddress first, const char* chars, uint16_t count, uint8_t attr) {
     uint32_t linear = CheckedCells(first, count);
-    for (uint16_t i = 0; i < count; ++i) {
-        MemoryAt(linear + i * 2u) = uint8_t(chars[i]);
-        MemoryAt(linear + i * 2u + 1) = attr;
-    }
+    for (uint16_t i = 0; i < count; ++i) StoreCell(linear + i * 2u, uint8_t(chars[i]), attr);
 }
 
 void BiosSetVideoMode(uint8_t mode) {
     DosService();
     if (mode != VideoModeColourText) throw Host::HostStop{"video mode not modelled"};
-    SetTextMode();
+    TheBios().SetMode(mode);
 }
 
 void BiosSetCursorShape(uint8_t firstLine, uint8_t lastLine) {
     DosService();
-    StoreCursorShape(uint16_t(firstLine << 8 | lastLine));
+    TheBios().SetDataWord(Bios::CursorShape, uint16_t(firstLine << 8 | lastLine));
 }
 
 void BiosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
     DosService();
     if (page >= PageCount) return;
-    MemoryAt(BiosCursorPositions + page * 2u) = column;
-    MemoryAt(BiosCursorPositions + page * 2u + 1) = row;
+    TheBios().SetDataWord(uint16_t(Bios::CursorPositions + page * 2), uint16_t(row << 8 | column));
 }

@@ -1,7 +1,9 @@
 // The standard streams as the console: output is captured for the tests and
 // shown at the BIOS cursor; input comes from the lines that tests pushed.
 //
-// Standard output is never redirected here. Line input is DOS's: it checks
+// Standard output is never redirected here; as DOS's output to the console
+// (function 40h), it acts on a waiting break before it writes anything, and
+// expands tabs (the bench's DOS, dos.cpp). Line input is DOS's: it checks
 // for a break first, keeps what fits, echoes what it kept as typing would
 // and ends the echo with a line end. An Esc (27) in a pushed line is the key
 // as DOS's line input takes it: what was typed before it is dropped, and the
@@ -52,6 +54,7 @@ void ClearStdOut() { Captured.clear(); }
 
 void StdWrite(const char* chars, uint16_t count) {
     DosService();
+    if (count > 0) CheckForBreak();
     Show(chars, count);
 }
 

@@ -65,10 +65,12 @@ inline void Type(std::initializer_list<uint16_t> keys) { Type(std::vector<uint16
 
 inline void Pause(uint64_t microseconds) { ScriptAt += microseconds; }
 
-// A break typed at the moment of the last scripted key, behind it: the key
-// is taken first, and the break waits for the next service that checks.
+// A break typed right behind the last scripted key: the key is taken first,
+// and the break waits for the next service that checks. A Ctrl-C joins the
+// buffer behind the key at its moment; a Ctrl-Break empties the buffer, so
+// it comes a microsecond later, when the read that waited has the key.
 inline void CtrlCBehindTheLastKey() { Host::ScheduleKey(ScriptAt, CtrlC); }
-inline void CtrlBreakBehindTheLastKey() { Host::ScheduleCtrlBreak(ScriptAt); }
+inline void CtrlBreakBehindTheLastKey() { Host::ScheduleCtrlBreak(ScriptAt + 1); }
 
 inline void SetPorts(uint16_t com1, uint16_t com2, uint16_t com3, uint16_t com4) {
     const uint16_t words[] = {com1, com2, com3, com4};

@@ -131,13 +131,17 @@ TEST_F(MachineTest, TimerInterruptFollowsTheProgrammedDivisor) {
 
 TEST_F(MachineTest, NewPeriodStartsAtTheHighByte) {
     InstallTickHandler(ProgramTickHandler);
-    ProgramTimer(1193);  // 999.85 us
+    // 1193 clocks (999.85 us) counted from the clock after the high byte:
+    // written at 23 us, the edge falls 1000.3 us later, and the tick at the
+    // next whole microsecond.
+    ProgramTimer(1193);
     uint64_t written = Host::NowMicroseconds();
-    Host::Advance(999);
+    ASSERT_EQ(written, 23u);
+    Host::Advance(1000);
     EXPECT_EQ(TickRuns, 0);
     Host::Advance(1);
     EXPECT_EQ(TickRuns, 1);
-    EXPECT_EQ(LastTickAt - written, 1000u);
+    EXPECT_EQ(LastTickAt - written, 1001u);
 }
 
 TEST_F(MachineTest, CommandStopsTheCountUntilTheDivisorIsComplete) {
@@ -146,8 +150,8 @@ TEST_F(MachineTest, CommandStopsTheCountUntilTheDivisorIsComplete) {
     PortOut(TimerData0, 0xA9);
     Host::Advance(3 * StandardPeriodUs);
     EXPECT_EQ(TickRuns, 0);
-    PortOut(TimerData0, 0x04);  // 04A9h = 1193
-    Host::Advance(1000);
+    PortOut(TimerData0, 0x04);  // 04A9h = 1193: at most 1001 us to the tick
+    Host::Advance(1001);
     EXPECT_EQ(TickRuns, 1);
 }
 
@@ -356,7 +360,8 @@ TEST_F(MachineTest, BreakRunsTheProgramsInt23) {
         uint8_t StatusAfter;
     };
     const Case cases[] = {
-        {"Ctrl-Break ahead of a key", [] { Host::PushChar('a'); Host::PushCtrlBreak(); }, 0xFF},
+        {"Ctrl-Break empties the buffer", [] { Host::PushChar('a'); Host::PushCtrlBreak(); }, 0x00},
+        {"Ctrl-Break ahead of a key", [] { Host::PushCtrlBreak(); Host::PushChar('a'); }, 0xFF},
         {"Ctrl-C at the head", [] { Host::PushChar(3); }, 0x00},
         {"Ctrl-C ahead of a key", [] { Host::PushChar(3); Host::PushChar('a'); }, 0xFF},
         {"Ctrl-Break scheduled", [] { Host::ScheduleCtrlBreak(0); }, 0x00},
@@ -394,10 +399,14 @@ TEST_F(MachineTest, BreakWithoutAHandlerEndsTheProgramThroughTheChain) {
     EXPECT_TRUE(ExitProcedureRan);
 }
 
+// A Ctrl-Break leaves the word 0000h in the buffer, which function 07h takes
+// as an extended key with scan code 0.
 TEST_F(MachineTest, ReadCharacterLeavesTheBreakForTheNextCheck) {
     SetVector(BreakVector, HostInterruptAddress(ProgramBreakHandler));
     Host::PushCtrlBreak();
     Host::PushChar('a');
+    EXPECT_EQ(DosReadCharacter(), 0);
+    EXPECT_EQ(DosReadCharacter(), 0);
     EXPECT_EQ(DosReadCharacter(), 'a');
     EXPECT_EQ(BreakRuns, 0);
     DosInputStatus();
@@ -405,6 +414,9 @@ TEST_F(MachineTest, ReadCharacterLeavesTheBreakForTheNextCheck) {
 }
 
 // ---- Console output and input --------------------------------------------
+// The teletype's and the console's rules are the bench's
+// (tests/unit/bench/console_test.cpp): here, that console output reaches
+// them, and the capture.
 
 TEST_F(MachineTest, ConsoleOutputWrapsAfterColumn80) {
     std::string text(85, 'x');
@@ -416,59 +428,13 @@ TEST_F(MachineTest, ConsoleOutputWrapsAfterColumn80) {
     EXPECT_EQ(Host::StdOut(), text);
 }
 
-TEST_F(MachineTest, ConsoleControlCharacters) {
-    struct Case {
-        const char* Written;
-        const char* Row1;
-        int Column;
-    };
-    const Case cases[] = {
-        {"abc\rZ", "Zbc", 1},
-        {"abc\b\bX", "aXc", 2},
-        {"ab\acd", "abcd", 4},
-        {"\b\bab", "ab", 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Written);
-        SetUp();
-        StdWrite(c.Written, uint16_t(std::string(c.Written).size()));
-        EXPECT_EQ(Host::ScreenRow(1).substr(0, 8), (c.Row1 + std::string(8, ' ')).substr(0, 8));
-        EXPECT_EQ(Host::CursorRow(), 0);
-        EXPECT_EQ(Host::CursorColumn(), c.Column);
-    }
-}
-
-TEST_F(MachineTest, OutputKeepsTheCellsAttribute) {
-    VideoFill(FarAddress{0, ColourTextSegment}, 3, 0x1E00 | '.');
-    StdWrite("ab", 2);
-    EXPECT_EQ(Host::ScreenChar(1, 1), 'a');
-    EXPECT_EQ(Host::ScreenAttr(1, 1), 0x1E);
-}
-
-TEST_F(MachineTest, LineEndOnTheLastRowScrollsTheWholeScreen) {
-    VideoStore(FarAddress{0, ColourTextSegment}, "title", 5, 0x1E);
-    VideoStore(FarAddress{160, ColourTextSegment}, "second", 6, 0x1E);
-    VideoFill(FarAddress{24 * 160, ColourTextSegment}, 80, 0x4F00 | '#');
-    BiosSetCursorPosition(0, 24, 0);
-    StdWrite("last", 4);
-    StdEndLine();
-    EXPECT_EQ(Host::ScreenRow(1).substr(0, 6), "second");
-    EXPECT_EQ(Host::ScreenAttr(1, 1), 0x1E);
-    EXPECT_EQ(Host::ScreenRow(24).substr(0, 6), "last##");
-    EXPECT_EQ(Host::ScreenRow(25), std::string(80, ' '));
-    for (int column = 1; column <= 80; ++column) EXPECT_EQ(Host::ScreenAttr(column, 25), 0x07);
-    EXPECT_EQ(Host::CursorRow(), 24);
-    EXPECT_EQ(Host::CursorColumn(), 0);
-    EXPECT_EQ(Host::StdOut(), "last\r\n");
-}
-
-TEST_F(MachineTest, FullLastRowScrollsWhenItWraps) {
-    BiosSetCursorPosition(0, 24, 0);
-    std::string text(80, 'w');
-    StdWrite(text.data(), 80);
-    EXPECT_EQ(Host::ScreenRow(24), text);
-    EXPECT_EQ(Host::ScreenRow(25), std::string(80, ' '));
-    EXPECT_EQ(Host::CursorRow(), 24);
+TEST_F(MachineTest, ConsoleOutputActsOnAWaitingBreakAndExpandsTabs) {
+    SetVector(BreakVector, HostInterruptAddress(ProgramBreakHandler));
+    Host::PushCtrlBreak();
+    StdWrite("a\tb", 3);
+    EXPECT_EQ(BreakRuns, 1);
+    EXPECT_EQ(Host::ScreenRow(1).substr(0, 10), "a       b ");
+    EXPECT_EQ(Host::CursorColumn(), 9);
 }
 
 TEST_F(MachineTest, VideoStoreOutsideTheScreenStops) {

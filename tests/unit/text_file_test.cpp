@@ -257,7 +257,7 @@ TEST_F(TextFileTest, OpenForReadingReportsWhatIsMissing) {
         {"SUB\\DATA.CSV", FileOk},
         {"sub\\data.csv", FileOk},
         {"SUB", DosErrorAccessDenied},
-        {"DATA?.CSV", DosErrorPathNotFound},
+        {"DATA?.CSV", DosErrorFileNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
