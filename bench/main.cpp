@@ -15,7 +15,9 @@
 #include "bench/machine.hpp"
 #include "bench/options.hpp"
 #include "bench/recorder.hpp"
+#include "bench/report.hpp"
 #include "bench/screenfile.hpp"
+#include "bench/status.hpp"
 #include "bench/terminal.hpp"
 
 using namespace Bench;

@@ -34,7 +34,4 @@ bool ParseSwap(const std::string& text, DiskSchedule::Swap& swap, std::string& e
 bool ParseClock(const std::string& text, MachineSettings& settings, std::string& error);
 void SetClockToHostTime(MachineSettings& settings);
 
-std::string ReportJson(const RunReport& report);
-std::string PortsStatus(const MachineSettings& settings);
-
 }  // namespace Bench
