@@ -1,5 +1,6 @@
 #include "bench/options.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -179,11 +180,8 @@ bool ParseClock(const std::string& text, MachineSettings& settings, std::string&
         error = "--clock wants YYYY-MM-DDTHH:MM:SS with a year 1980-2099, not '" + text + "'";
         return false;
     }
-    CalendarDate date{y, mo, d};
-    // Checks the day against the month by stepping from its first day.
-    CalendarDate probe{y, mo, 1};
-    for (int i = 1; i < d; ++i) probe = NextDay(probe);
-    if (probe.Month != mo) {
+    const CalendarDate date = std::chrono::year{y} / mo / d;
+    if (!date.ok()) {
         error = "--clock: " + text + " is not a date";
         return false;
     }
@@ -198,7 +196,8 @@ void SetClockToHostTime(MachineSettings& settings) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    settings.Date = CalendarDate{std::min(std::max(local.tm_year + 1900, 1980), 2099), local.tm_mon + 1, local.tm_mday};
+    const std::chrono::year year = std::clamp(std::chrono::year{local.tm_year + 1900}, FirstDosYear, LastDosYear);
+    settings.Date = year / (local.tm_mon + 1) / local.tm_mday;
     settings.Hour = local.tm_hour;
     settings.Minute = local.tm_min;
     settings.Second = local.tm_sec;
