@@ -10,32 +10,7 @@ namespace Bench {
 namespace {
 constexpr uint8_t Cr = '\r', Lf = '\n', Bs = '\b', Esc = 0x1B, Tab = '\t', CtrlZ = 0x1A;
 constexpr uint8_t LineRoomOfRead = 128;  // 3Fh on the console edits a line of this room
-
-bool Leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-int DaysIn(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && Leap(year) ? 29 : days[month - 1];
-}
 }  // namespace
-
-int Weekday(const CalendarDate& date) {
-    // Sakamoto's method.
-    static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    int y = date.Year - (date.Month < 3 ? 1 : 0);
-    return (y + y / 4 - y / 100 + y / 400 + offsets[date.Month - 1] + date.Day) % 7;
-}
-
-CalendarDate NextDay(const CalendarDate& date) {
-    CalendarDate next = date;
-    if (++next.Day > DaysIn(next.Year, next.Month)) {
-        next.Day = 1;
-        if (++next.Month > 12) {
-            next.Month = 1;
-            ++next.Year;
-        }
-    }
-    return next;
-}
 
 void Dos::Reset(const CalendarDate& date) {
     Date = date;
@@ -193,10 +168,7 @@ uint64_t Dos::HundredthsOfDay() const {
 // Days since 1 January 1980 (a word), minutes, hours, hundredths, seconds.
 std::array<uint8_t, 6> Dos::ClockRecord() {
     TakeMidnight();
-    int days = 0;
-    for (int year = 1980; year < Date.Year; ++year) days += Leap(year) ? 366 : 365;
-    for (int month = 1; month < Date.Month; ++month) days += DaysIn(Date.Year, month);
-    days = std::max(days + Date.Day - 1, 0);
+    const int days = DaysSince1980(Date);
     uint64_t hundredths = HundredthsOfDay();
     return {uint8_t(days), uint8_t(days >> 8), uint8_t((hundredths / 6000) % 60), uint8_t(hundredths / 360000),
             uint8_t(hundredths % 100), uint8_t((hundredths / 100) % 60)};
@@ -307,8 +279,8 @@ ServiceResult Dos::Int21(Cpu& cpu) {
     case 0x2A: {
         uint64_t before = Mem.Changes;
         TakeMidnight();
-        cpu.SetCx(uint16_t(Date.Year));
-        cpu.SetDx(uint16_t(Date.Month << 8 | Date.Day));
+        cpu.SetCx(uint16_t(int(Date.year())));
+        cpu.SetDx(uint16_t(unsigned(Date.month()) << 8 | unsigned(Date.day())));
         cpu.SetAl(uint8_t(Weekday(Date)));
         return Mem.Changes == before ? ServiceResult::Unchanged() : ServiceResult::Ok();
     }

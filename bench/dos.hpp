@@ -43,18 +43,12 @@
 #include <string>
 
 #include "bench/bios.hpp"
+#include "bench/calendar.hpp"
 #include "bench/files.hpp"
 #include "bench/keyboard.hpp"
 #include "bench/memory.hpp"
 
 namespace Bench {
-
-struct CalendarDate {
-    int Year = 2000, Month = 1, Day = 1;
-};
-
-int Weekday(const CalendarDate& date);  // 0 = Sunday
-CalendarDate NextDay(const CalendarDate& date);
 
 struct Dos {
     static constexpr uint8_t CtrlC = 0x03;

@@ -69,7 +69,7 @@ struct MachineSettings {
     Dht22Settings Sensor;
     // Per port: answers recorded from a real sensor, played by its DHT22.
     std::array<std::shared_ptr<const Capture>, 4> Captures;
-    CalendarDate Date;
+    CalendarDate Date = std::chrono::year{2000} / 1 / 1;
     int Hour = 0, Minute = 0, Second = 0;
     std::filesystem::path Drive = ".";
     int64_t DiskFree = -1;

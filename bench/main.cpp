@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,45 +14,19 @@
 #include "bench/machine.hpp"
 #include "bench/options.hpp"
 #include "bench/recorder.hpp"
+#include "bench/report.hpp"
 #include "bench/screenfile.hpp"
+#include "bench/status.hpp"
 #include "bench/terminal.hpp"
 
 using namespace Bench;
 
 namespace {
 constexpr int ExitCodeUsage = 2;
-// The emulated CPU speeds the bench takes: slower than the slowest 8088,
-// faster than any 486; outside them time and idle skipping lose their sense.
-constexpr double SlowestMips = 0.01, FastestMips = 1000;
 
 int Usage(const std::string& message) {
     std::cerr << "pcsim: " << message << "\n";
     return ExitCodeUsage;
-}
-
-// An empty text when the value is one the bench can run with.
-std::string CheckNumbers(double mips, bool untilGiven, double until, bool diskFreeGiven, int64_t diskFree) {
-    if (!std::isfinite(mips) || mips < SlowestMips || mips > FastestMips) {
-        return "--mips wants " + std::to_string(SlowestMips).substr(0, 4) + " to " +
-               std::to_string(int(FastestMips)) + " (millions of instructions a second)";
-    }
-    if (untilGiven && (!std::isfinite(until) || until < 0 || until > double(LongestRunSeconds))) {
-        return "--until wants 0 to " + std::to_string(LongestRunSeconds) +
-               " emulated seconds (what the emulated clock holds)";
-    }
-    if (diskFreeGiven && diskFree < 0) return "--disk-free wants 0 or more bytes";
-    return "";
-}
-
-// The sensor measures 0-100 %RH and -40-80 degrees C; a fixed value beyond
-// that it cannot send.
-std::string CheckMeasurable(const Dht22Settings& model) {
-    if (!model.RandomHumidity && !model.DayHumidity && (model.HumidityTenths < 0 || model.HumidityTenths > 1000))
-        return "--humidity wants 0.0 to 100.0 (%RH, what the sensor measures), random or day:MIN-MAX";
-    if (!model.RandomTemperature && !model.DayTemperature &&
-        (model.TemperatureTenths < -400 || model.TemperatureTenths > 800))
-        return "--temperature wants -40.0 to 80.0 (degrees C, what the sensor measures), random or day:MIN-MAX";
-    return "";
 }
 
 // The output paths are tried before the run, so that a run never ends with
@@ -77,15 +50,16 @@ int main(int argc, char** argv) {
     std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
     std::array<std::string, 4> captureFiles;
     std::vector<std::string> sensors, diskOut, writeProtected, swaps;
-    double mips = 8, until = -1;
-    int64_t diskFree = -1;
-    uint32_t jitter = 0, faultEvery = 1;
-    uint64_t seed = 1;
+    double until = -1;
     bool keysGiven = false;
 
-    app.add_option("--mips", mips, "emulated CPU speed, millions of instructions per second (default 8)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--ports", ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)");
+    // The emulated CPU speeds the bench takes: slower than the slowest 8088,
+    // faster than any 486; outside them time and idle skipping lose their sense.
+    app.add_option("--mips", settings.Mips,
+                   "emulated CPU speed, millions of instructions per second, 0.01 to 1000 (default 8)")
+        ->check(Within(0.01, 1000, "wants 0.01 to 1000 (millions of instructions a second)"));
+    app.add_option("--ports", ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)")
+        ->check(PortTable(settings.Ports));
     app.add_option("--sensor", sensors,
                    "COMn=dht22|open|none|capture:FILE: what is wired to port n (repeatable); capture:FILE "
                    "plays the sensor answers recorded in FILE (any recording libsigrok loads)")
@@ -94,30 +68,50 @@ int main(int argc, char** argv) {
                    "the channel of a capture that holds the answers (default: the first logic channel with one)");
     app.add_option("--record", recordPath,
                    "write the modem lines of the wired ports (COMn.RTS, COMn.DTR, COMn.DATA) to this .vcd or .sr file");
-    app.add_option("--humidity", humidity, "relative humidity the sensor measures, random, or day:MIN-MAX (a daily course; default 45.6)");
-    app.add_option("--temperature", temperature, "temperature the sensor measures, random, or day:MIN-MAX (a daily course; default 23.4)");
+    app.add_option("--humidity", humidity,
+                   "relative humidity the sensor measures, random, or day:MIN-MAX (a daily course; default 45.6)")
+        ->check(SensorValue(settings.Sensor, Quantity::Humidity));
+    app.add_option("--temperature", temperature,
+                   "temperature the sensor measures, random, or day:MIN-MAX (a daily course; default 23.4)")
+        ->check(SensorValue(settings.Sensor, Quantity::Temperature));
     app.add_option("--sent", sentPath, "file of the frames the sensor sent, 10 hex digits a line");
-    app.add_option("--frame", frame, "the exact 5 bytes the sensor sends, e.g. 028C015FEE");
-    app.add_option("--jitter", jitter, "random spread of every sensor level, in microseconds (default 0)");
-    app.add_option("--fault", fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)");
-    app.add_option("--fault-every", faultEvery, "the fault spoils only every N-th answer (default 1: all)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--seed", seed, "seed of the random values and jitter (default 1)");
-    app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)");
-    app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)");
-    auto* diskFreeOption = app.add_option("--disk-free", diskFree, "the drive fills up after that many more bytes");
+    app.add_option("--frame", frame, "the exact 5 bytes the sensor sends, e.g. 028C015FEE")
+        ->check(FrameBits(settings.Sensor));
+    app.add_option("--jitter", settings.Sensor.JitterUs,
+                   "random spread of every sensor level, in microseconds (default 0)");
+    app.add_option("--fault", fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)")
+        ->check(FaultKind(settings.Sensor));
+    app.add_option("--fault-every", settings.Sensor.FaultEvery,
+                   "the fault spoils only every N-th answer (default 1: all)")
+        ->check(Within(1, UINT32_MAX, "wants 1 or more (every N-th answer)"));
+    app.add_option("--seed", settings.Sensor.Seed, "seed of the random values and jitter (default 1)");
+    auto* clockOption =
+        app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)")
+            ->check(ClockStart(settings));
+    app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)")
+        ->check(Folder());
+    app.add_option("--disk-free", settings.DiskFree, "the drive fills up after that many more bytes (0 or more)")
+        ->check(Within(0, double(INT64_MAX), "wants 0 or more bytes"));
     app.add_option("--disk-out", diskOut,
                    "FROM-TO: emulated seconds in which the drive holds no disk (INT 24h \"not ready\"), repeatable")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->check(SecondsWindow(settings.Disk.Out));
     app.add_option("--write-protected", writeProtected,
                    "FROM-TO: emulated seconds in which creates and writes raise INT 24h \"write protect\", repeatable")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->check(SecondsWindow(settings.Disk.WriteProtected));
     app.add_option("--swap-disk", swaps,
                    "SECONDS:DIR: from then on the drive holds the folder DIR as a new disk, repeatable")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->check(DiskSwap(settings.Disk.Swaps));
     auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
     app.add_option("--snapshots", snapshots, "folder for screens: NNN.txt, NNN.attr, final.*");
-    auto* untilOption = app.add_option("--until", until, "emulated-time limit in seconds; the run then ends with code 124");
+    const std::string longestRun = std::to_string(LongestRunSeconds);
+    auto* untilOption = app.add_option("--until", until,
+                                       "emulated-time limit in seconds, 0 to " + longestRun +
+                                           "; the run then ends with code 124")
+        ->check(Within(0, double(LongestRunSeconds),
+                       "wants 0 to " + longestRun + " emulated seconds (what the emulated clock holds)"));
     app.add_option("--report", reportPath, "JSON report written at the end");
     app.add_option("--stdout", stdoutPath, "file that receives handle 1, as DOS redirection would");
     app.add_option("program", program, "the .COM program")->required();
@@ -126,19 +120,18 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
+    } catch (const CLI::ValidationError& e) {
+        return Usage(e.what());
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return ExitCodeUsage;
     }
     keysGiven = keysOption->count() > 0;
 
-    std::string error = CheckNumbers(mips, untilOption->count() > 0, until, diskFreeOption->count() > 0, diskFree);
-    if (!error.empty()) return Usage(error);
+    std::string error;
     if (!keysGiven && !isatty(STDIN_FILENO)) {
         return Usage("no terminal on standard input for the keyboard: give a key script with --keys");
     }
-    settings.Mips = mips;
-    if (!ParsePorts(ports, settings.Ports, error)) return Usage(error);
     for (const std::string& sensor : sensors) {
         if (!ParseSensor(sensor, settings.Wirings, captureFiles, error)) return Usage(error);
     }
@@ -148,48 +141,9 @@ int main(int argc, char** argv) {
         if (!LoadCapture(captureFiles[i], captureChannel, *capture, error)) return Usage(error);
         settings.Captures[i] = capture;
     }
-    Dht22Settings& model = settings.Sensor;
-    // The ranges the sensor measures: 0-100 %RH, -40-80 degrees C.
-    if (!ParseDayRange(humidity, 0, 1000, model.DayHumidity, model.HumidityMin, model.HumidityMax, error))
-        return Usage("--humidity: " + error);
-    if (!ParseDayRange(temperature, -400, 800, model.DayTemperature, model.TemperatureMin, model.TemperatureMax, error))
-        return Usage("--temperature: " + error);
-    if (!model.DayHumidity && !ParseTenths(humidity, model.HumidityTenths, model.RandomHumidity, error))
-        return Usage("--humidity: " + error);
-    if (!model.DayTemperature && !ParseTenths(temperature, model.TemperatureTenths, model.RandomTemperature, error))
-        return Usage("--temperature: " + error);
-    if (!(error = CheckMeasurable(model)).empty()) return Usage(error);
-    if (!frame.empty()) {
-        if (!ParseFrame(frame, settings.Sensor.Frame, error)) return Usage(error);
-        settings.Sensor.UseFrame = true;
-    }
-    if (!ParseFault(fault, settings.Sensor, error)) return Usage(error);
-    settings.Sensor.FaultEvery = faultEvery;
-    settings.Sensor.JitterUs = jitter;
-    settings.Sensor.Seed = seed;
-    settings.JunkSeed = seed ^ 0x5EED;
-    if (clock.empty()) SetClockToHostTime(settings);
-    else if (!ParseClock(clock, settings, error)) return Usage(error);
-    if (std::error_code ignored; !std::filesystem::is_directory(drive, ignored)) {
-        return Usage("--drive: '" + drive + "' is not a folder");
-    }
+    settings.JunkSeed = settings.Sensor.Seed ^ 0x5EED;
+    if (clockOption->count() == 0) SetClockToHostTime(settings);
     settings.Drive = drive;
-    settings.DiskFree = diskFree;
-    for (const std::string& text : diskOut) {
-        DiskSchedule::Window window;
-        if (!ParseWindow(text, window, error)) return Usage("--disk-out " + error);
-        settings.Disk.Out.push_back(window);
-    }
-    for (const std::string& text : writeProtected) {
-        DiskSchedule::Window window;
-        if (!ParseWindow(text, window, error)) return Usage("--write-protected " + error);
-        settings.Disk.WriteProtected.push_back(window);
-    }
-    for (const std::string& text : swaps) {
-        DiskSchedule::Swap swap;
-        if (!ParseSwap(text, swap, error)) return Usage("--swap-disk " + error);
-        settings.Disk.Swaps.push_back(swap);
-    }
     std::stable_sort(settings.Disk.Swaps.begin(), settings.Disk.Swaps.end(),
                      [](const auto& a, const auto& b) { return a.At < b.At; });
     if (keysGiven) {

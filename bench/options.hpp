@@ -1,5 +1,8 @@
-// The values of pcsim's command line, parsed from their text forms. Each
-// parser gives false with a message that names what is wrong.
+// The values of pcsim's command line as CLI11 checks them. Each value with
+// a text form of its own has a CLI::Validator here: it refuses a text with
+// a message that says what the option wants, and reads a text it passes
+// into the settings it was made for (a repeatable option adds each value).
+// CLI11 puts the option's name before the message.
 #pragma once
 
 #include <stdint.h>
@@ -7,34 +10,40 @@
 #include <array>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "bench/machine.hpp"
 
 namespace Bench {
 
-bool ParsePorts(const std::string& text, std::array<uint16_t, 4>& ports, std::string& error);
+// A number from lowest to highest, never NaN; the option's own text says
+// the range in the help.
+CLI::Validator Within(double lowest, double highest, const std::string& wants);
+// Four hex I/O bases, 0 = absent: 3F8,2F8,0,0.
+CLI::Validator PortTable(std::array<uint16_t, 4>& ports);
+// What the sensor measures, in tenths (45.6 -> 456), "random" or
+// "day:MIN-MAX" (MIN < MAX): the humidity (0.0-100.0 %RH) or the
+// temperature (-40.0-80.0 degrees C) of the sensor's settings.
+enum class Quantity { Humidity, Temperature };
+CLI::Validator SensorValue(Dht22Settings& sensor, Quantity quantity);
+// Ten hex digits: the 40 bits the sensor sends.
+CLI::Validator FrameBits(Dht22Settings& sensor);
+// silent | stuck-low | truncate:N (N bits sent, 0-39) | none
+CLI::Validator FaultKind(Dht22Settings& sensor);
+// FROM-TO: a window of emulated seconds, FROM < TO.
+CLI::Validator SecondsWindow(std::vector<DiskSchedule::Window>& windows);
+// SECONDS:DIR, DIR an existing folder.
+CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps);
+// YYYY-MM-DDTHH:MM:SS, a date of the years 1980-2099.
+CLI::Validator ClockStart(MachineSettings& settings);
+// An existing folder.
+CLI::Validator Folder();
+
 // "COM2=open": sets the wiring of that port; "COM1=capture:FILE" wires a
 // DHT22 that plays the answers recorded in FILE (its name is kept in
 // captureFiles, empty for the other kinds).
 bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::array<std::string, 4>& captureFiles,
                  std::string& error);
-// A value in tenths ("45.6" -> 456) or "random".
-bool ParseTenths(const std::string& text, int& tenths, bool& random, std::string& error);
-// "day:MIN-MAX" (tenths kept, MIN < MAX, both within [lowest, highest]):
-// false with a message, and day false, when text is something else.
-bool ParseDayRange(const std::string& text, int lowest, int highest, bool& day, int& min, int& max, std::string& error);
-// Ten hex digits: the 40 bits the sensor sends.
-bool ParseFrame(const std::string& text, uint64_t& frame, std::string& error);
-// silent | stuck-low | truncate:N (N bits sent, 0-39) | none
-bool ParseFault(const std::string& text, Dht22Settings& sensor, std::string& error);
-// FROM-TO: a window of emulated seconds, FROM < TO.
-bool ParseWindow(const std::string& text, DiskSchedule::Window& window, std::string& error);
-// SECONDS:DIR, DIR an existing folder.
-bool ParseSwap(const std::string& text, DiskSchedule::Swap& swap, std::string& error);
-// YYYY-MM-DDTHH:MM:SS, years 1980-2099.
-bool ParseClock(const std::string& text, MachineSettings& settings, std::string& error);
 void SetClockToHostTime(MachineSettings& settings);
-
-std::string ReportJson(const RunReport& report);
-std::string PortsStatus(const MachineSettings& settings);
 
 }  // namespace Bench

@@ -106,13 +106,13 @@ refused() {
     fail "$*: exit code $code (expected 2 and '$message'): $(head -2 "$work/refused.err")"
   fi
 }
-refused "--until wants 0 to" --keys "" --until -1
-refused "--until wants 0 to" --keys "" --until nan
-refused "--until wants 0 to" --keys "" --until 1e12
-refused "--disk-free wants 0 or more" --keys "" --disk-free -5
-refused "--mips wants 0.01 to 1000" --keys "" --mips 100000
-refused "--mips wants 0.01 to 1000" --keys "" --mips 1e-9
-refused "--humidity wants 0.0 to 100.0" --keys "" --humidity -5
+refused "--until: wants 0 to" --keys "" --until -1
+refused "--until: wants 0 to" --keys "" --until nan
+refused "--until: wants 0 to" --keys "" --until 1e12
+refused "--disk-free: wants 0 or more" --keys "" --disk-free -5
+refused "--mips: wants 0.01 to 1000" --keys "" --mips 100000
+refused "--mips: wants 0.01 to 1000" --keys "" --mips 1e-9
+refused "--humidity: wants 0.0 to 100.0" --keys "" --humidity -5
 refused "waits past what the emulated clock holds" --keys "wait:99999999999999"
 refused "is not a folder" --keys "" --drive "$dos/tests/tickcount.com"
 refused "cannot write it" --keys "" --report "$work/no/such/report.json"

@@ -95,7 +95,7 @@ struct Program {
 // test wires one, a key script (so no terminal), a time limit.
 inline Bench::MachineSettings TestSettings(double untilSeconds = 60) {
     Bench::MachineSettings settings;
-    settings.Date = Bench::CalendarDate{2026, 12, 22};
+    settings.Date = std::chrono::year{2026} / 12 / 22;
     settings.Hour = 12;
     settings.Keys = std::vector<Bench::KeyStep>{};
     settings.Until = Bench::Picoseconds(untilSeconds * double(Bench::PsPerSecond));

@@ -20,7 +20,7 @@ struct Console : ::testing::Test {
 
     void SetUp() override {
         TheBios.Reset({0x3F8, 0, 0, 0}, 0);
-        TheDos.Reset({2026, 1, 1});
+        TheDos.Reset(std::chrono::year{2026} / 1 / 1);
     }
     void Write(const std::string& text) {
         for (char ch : text) TheDos.ConsoleWrite(uint8_t(ch));

@@ -237,7 +237,7 @@ TEST_F(Devices, ConIsTheConsoleAndNotItsRedirection) {
 
 TEST_F(Devices, ClockReadsTheDosClockRecord) {
     // 1 March 2024 is day 16131 (3F03h) since 1980; 901,769 ticks are 13:45:30.02.
-    Start(-1, {}, {2024, 3, 1}, 901769);
+    Start(-1, {}, std::chrono::year{2024} / 3 / 1, 901769);
     uint16_t clock = NameCall(0x3D02, "CLOCK$").Ax();
     struct Case {
         uint16_t Count;

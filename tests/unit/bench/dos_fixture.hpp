@@ -42,8 +42,8 @@ struct DosFixture : ::testing::Test {
     }
     // DOS started afresh on the folder: no file open, the clock at TICKS
     // after midnight of DATE. A DISKFREE of -1 is the host's free space.
-    void Start(int64_t diskFree = -1, Bench::DiskSchedule schedule = {}, Bench::CalendarDate date = {2026, 1, 1},
-               uint32_t ticks = 0) {
+    void Start(int64_t diskFree = -1, Bench::DiskSchedule schedule = {},
+               Bench::CalendarDate date = std::chrono::year{2026} / 1 / 1, uint32_t ticks = 0) {
         TheDos.reset();
         Files = std::make_unique<Bench::DosFiles>(Folder, diskFree, std::move(schedule));
         Files->SetNow(0);

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/dht22.hpp"
-#include "bench/options.hpp"
+#include "bench/report.hpp"
 #include "bench/uart.hpp"
 #include "bench_programs.hpp"
 

@@ -1,0 +1,65 @@
+#include "bench/report.hpp"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+namespace Bench {
+
+namespace {
+// A number kept to DECIMALS places, as the report gives it: rounded as
+// printf's %.Nf rounds (to the nearest, ties to even on the exact binary
+// value), whatever the locale.
+double Rounded(double value, int decimals) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    double rounded = value;
+    std::from_chars(text, written.ptr, rounded);
+    return rounded;
+}
+}  // namespace
+
+std::string ReportJson(const RunReport& r) {
+    using Json = nlohmann::ordered_json;
+    const HighReadMargins& m = r.HighReads;
+    auto fraction = [](bool has, double value) { return has ? Json(Rounded(value, 4)) : Json(nullptr); };
+    Json json;
+    json["exit_code"] = r.ExitCode;
+    json["ending"] = r.Ending;
+    json["emulated_seconds"] = Rounded(r.EmulatedSeconds, 6);
+    json["instructions"] = r.Instructions;
+    json["pit_divisor_at_exit"] = r.PitDivisorAtExit;
+    json["int8_restored"] = r.Int8Restored;
+    json["mcr_at_exit"] = r.McrAtExit[0];
+    json["mcr_at_exit_ports"] = r.McrAtExit;
+    json["ticks"] = r.Ticks;
+    json["bios_ticks"] = r.BiosTicks;
+    json["sensor_requests"] = r.SensorRequests;
+    json["early_requests"] = r.EarlyRequests;
+    json["unpowered_requests"] = r.UnpoweredRequests;
+    json["tick_instructions_median"] = r.TickInstructionsMedian;
+    json["tick_instructions_max"] = r.TickInstructionsMax;
+    json["idle_skips"] = r.IdleSkips;
+    json["skipped_seconds"] = Rounded(r.SkippedSeconds, 6);
+    json["dos_calls"] = r.DosCalls;
+    json["critical_errors"] = r.CriticalErrors;
+    json["critical_answers"] = {{"ignore", r.CriticalAnswers[0]},
+                                {"retry", r.CriticalAnswers[1]},
+                                {"abort", r.CriticalAnswers[2]},
+                                {"fail", r.CriticalAnswers[3]}};
+    json["snapshots"] = r.Snapshots;
+    json["cursor_row"] = r.CursorRow;
+    json["cursor_col"] = r.CursorColumn;
+    json["cursor_shown"] = r.CursorShown;
+    json["files_open_at_exit"] = r.FilesOpenAtExit;
+    json["frames_answered"] = m.FramesAnswered;
+    json["frames_measured"] = m.FramesMeasured;
+    json["frames_separable"] = m.FramesSeparable;
+    json["margin_one_min"] = fraction(m.HasOne, m.OneMin);
+    json["margin_zero_max"] = fraction(m.HasZero, m.ZeroMax);
+    json["high_reads_largest_min"] = m.LargestMin;
+    json["high_reads_largest_max"] = m.LargestMax;
+    return json.dump(2) + "\n";
+}
+
+}  // namespace Bench

@@ -1,0 +1,129 @@
+// pcsim's option validators: the texts each option takes and what it reads
+// from them into the settings, and the texts it refuses with a message that
+// says what it wants.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "bench/options.hpp"
+
+using namespace Bench;
+
+namespace {
+const std::string Tmp = std::filesystem::temp_directory_path().string();
+
+// The message the option's validator gives for TEXT ("" when it takes it).
+std::string Checked(MachineSettings& settings, const std::string& option, std::string text) {
+    const std::map<std::string, std::function<CLI::Validator()>> validators{
+        {"--mips", [] { return Within(0.01, 1000, "wants 0.01 to 1000"); }},
+        {"--ports", [&] { return PortTable(settings.Ports); }},
+        {"--humidity", [&] { return SensorValue(settings.Sensor, Quantity::Humidity); }},
+        {"--temperature", [&] { return SensorValue(settings.Sensor, Quantity::Temperature); }},
+        {"--frame", [&] { return FrameBits(settings.Sensor); }},
+        {"--fault", [&] { return FaultKind(settings.Sensor); }},
+        {"--disk-out", [&] { return SecondsWindow(settings.Disk.Out); }},
+        {"--swap-disk", [&] { return DiskSwap(settings.Disk.Swaps); }},
+        {"--clock", [&] { return ClockStart(settings); }},
+        {"--drive", [] { return Folder(); }},
+    };
+    return validators.at(option)()(text);
+}
+
+struct Form {
+    std::string Option, Text, Message;  // Message "": the text is taken
+};
+
+const Form Forms[] = {
+    {"--mips", "4.77", ""},
+    {"--mips", "1000", ""},
+    {"--mips", "1e-9", "wants 0.01 to 1000"},
+    {"--mips", "nan", "wants 0.01 to 1000"},
+    {"--mips", "fast", "wants 0.01 to 1000"},
+    {"--ports", "3f8,2F8,0,0", ""},
+    {"--ports", "3F8,0,0", "wants four hex I/O bases like 3F8,2F8,0,0, not '3F8,0,0'"},
+    {"--ports", "3F8,0,0,0,0", "wants four hex I/O bases"},
+    {"--ports", "3F8,,0,0", "wants four hex I/O bases"},
+    {"--ports", "3F8,0,0,FFFF", "wants four hex I/O bases"},
+    {"--humidity", "random", ""},
+    {"--humidity", "100.04", ""},
+    {"--humidity", "day:40-60", ""},
+    {"--humidity", "-5", "wants 0.0 to 100.0 (%RH, what the sensor measures), random or day:MIN-MAX"},
+    {"--humidity", "damp", "'damp' is neither a number nor 'random'"},
+    {"--humidity", "day:60-40", "'day:60-40' wants day:MIN-MAX with MIN below MAX, both from 0.0 to 100.0"},
+    {"--humidity", "day:0-101", "both from 0.0 to 100.0"},
+    {"--temperature", "day:-10.5--2", ""},
+    {"--temperature", "81", "wants -40.0 to 80.0 (degrees C, what the sensor measures)"},
+    {"--temperature", "day:-41-10", "both from -40.0 to 80.0"},
+    {"--frame", "028c015fee", ""},
+    {"--frame", "028C015FE", "wants exactly 10 hex digits (5 bytes), not '028C015FE'"},
+    {"--frame", "028C015FEX", "wants exactly 10 hex digits"},
+    {"--fault", "Stuck-Low", ""},
+    {"--fault", "truncate:39", ""},
+    {"--fault", "truncate:40", "truncate:N wants 0 to 39 bits, not 'truncate:40'"},
+    {"--fault", "truncate:", "truncate:N wants 0 to 39 bits"},
+    {"--fault", "loud", "wants silent, stuck-low, truncate:N or none, not 'loud'"},
+    {"--disk-out", "120-300", ""},
+    {"--disk-out", "300-120", "wants FROM-TO in emulated seconds with FROM < TO, e.g. 120-300, not '300-120'"},
+    {"--disk-out", "-1-5", "wants FROM-TO"},
+    {"--disk-out", "10", "wants FROM-TO"},
+    {"--swap-disk", "300:" + Tmp, ""},
+    {"--swap-disk", "x:" + Tmp, "wants SECONDS:DIR, e.g. 300:disk2, not 'x:"},
+    {"--swap-disk", ":" + Tmp, "wants SECONDS:DIR"},
+    {"--swap-disk", "300:/no/such/folder", "'/no/such/folder' is not a folder"},
+    {"--clock", "2024-02-29T23:59:59", ""},
+    {"--clock", "2026-02-29T12:00:00", "2026-02-29T12:00:00 is not a date"},
+    {"--clock", "2026-04-31T12:00:00", "is not a date"},
+    {"--clock", "2100-01-01T00:00:00", "wants YYYY-MM-DDTHH:MM:SS with a year 1980-2099, not '2100-01-01T00:00:00'"},
+    {"--clock", "1979-12-31T23:59:59", "with a year 1980-2099"},
+    {"--clock", "2026-01-01T24:00:00", "with a year 1980-2099"},
+    {"--drive", Tmp, ""},
+    {"--drive", "/no/such/folder", "'/no/such/folder' is not a folder"},
+};
+}  // namespace
+
+TEST(Options, EachValidatorTakesItsFormAndSaysWhatItWants) {
+    for (const Form& c : Forms) {
+        MachineSettings settings;
+        const std::string message = Checked(settings, c.Option, c.Text);
+        if (c.Message.empty()) EXPECT_EQ(message, "") << c.Option << " " << c.Text;
+        else EXPECT_NE(message.find(c.Message), std::string::npos) << c.Option << " " << c.Text << ": " << message;
+    }
+}
+
+TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
+    MachineSettings settings;
+    for (const auto& [option, text] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"--ports", "3f8,2F8,0,0"},
+             {"--humidity", "day:40-60.06"},
+             {"--temperature", "-12.34"},
+             {"--frame", "028C015FEE"},
+             {"--fault", "truncate:12"},
+             {"--disk-out", "120-300.5"},
+             {"--disk-out", "1e3-2e3"},
+             {"--swap-disk", "1.5:" + Tmp},
+             {"--clock", "2024-02-29T23:59:58"}}) {
+        ASSERT_EQ(Checked(settings, option, text), "") << option << " " << text;
+    }
+    EXPECT_EQ(settings.Ports, (std::array<uint16_t, 4>{0x3F8, 0x2F8, 0, 0}));
+    const Dht22Settings& sensor = settings.Sensor;
+    EXPECT_TRUE(sensor.DayHumidity);
+    EXPECT_EQ(sensor.HumidityMin, 400);
+    EXPECT_EQ(sensor.HumidityMax, 601);
+    EXPECT_FALSE(sensor.DayTemperature || sensor.RandomTemperature);
+    EXPECT_EQ(sensor.TemperatureTenths, -123);
+    EXPECT_TRUE(sensor.UseFrame);
+    EXPECT_EQ(sensor.Frame, 0x028C015FEEu);
+    EXPECT_EQ(sensor.Fault, Dht22Fault::Truncated);
+    EXPECT_EQ(sensor.TruncatedBits, 12u);
+    ASSERT_EQ(settings.Disk.Out.size(), 2u);
+    EXPECT_EQ(settings.Disk.Out[0].From, 120 * PsPerSecond);
+    EXPECT_EQ(settings.Disk.Out[0].To, 300 * PsPerSecond + 500 * PsPerMs);
+    EXPECT_EQ(settings.Disk.Out[1].From, 1000 * PsPerSecond);
+    ASSERT_EQ(settings.Disk.Swaps.size(), 1u);
+    EXPECT_EQ(settings.Disk.Swaps[0].At, 1500 * PsPerMs);
+    EXPECT_EQ(settings.Disk.Swaps[0].Folder, Tmp);
+    EXPECT_TRUE(settings.Date == std::chrono::year{2024} / 2 / 29);
+    EXPECT_EQ(settings.Hour * 3600 + settings.Minute * 60 + settings.Second, 86398);
+}
