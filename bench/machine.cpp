@@ -45,6 +45,8 @@ Machine::Machine(const MachineSettings& settings)
             sensor.Recorded = settings.Captures[i];
             sensor.DaySecondsAtStart = uint32_t(settings.Hour * 3600 + settings.Minute * 60 + settings.Second);
             Sensors[i] = std::make_shared<Dht22>(sensor);
+            HighReadCounters[i] = std::make_unique<HighReadCounter>(*Sensors[i]);
+            Uarts[i].Watch(HighReadCounters[i].get());
         }
         Uarts[i].Attach(settings.Wirings[i], Sensors[i]);
     }

@@ -154,6 +154,7 @@ public:
     Pic ThePic;
     std::array<Uart, 4> Uarts;
     std::array<std::shared_ptr<Dht22>, 4> Sensors;
+    std::array<std::unique_ptr<HighReadCounter>, 4> HighReadCounters;  // one per sensor
     std::optional<KeyScript> Script;
     MachineSettings Settings;
     int SnapshotCount = 0;

@@ -11,6 +11,7 @@ void Uart::Reset() {
     LastLines_ = 0;
     LastTracked_ = 0;
     if (Sensor_) Sensor_->Reset();
+    for (ModemWatcher* watcher : Watchers_) watcher->PortReset();
 }
 
 void Uart::Attach(Wiring wiring, std::shared_ptr<Dht22> sensor) {
@@ -84,11 +85,9 @@ uint8_t Uart::Read(uint16_t offset, Picoseconds now) {
         return LsrIdle;
     case ModemStatus: {
         Track(now);
-        // What a program that times the bits by counting its reads sees:
-        // the reads that find the sensor's line high.
-        if (Wiring_ == Wiring::Dht22 && !(Mcr_ & McrLoop) && (LastLines_ & MsrCts)) Sensor_->NoteHighRead(now);
         uint8_t status = uint8_t(LastLines_ | Deltas_);
         Deltas_ = 0;
+        for (ModemWatcher* watcher : Watchers_) watcher->StatusRead(now, status);
         return status;
     }
     default:
@@ -114,6 +113,7 @@ void Uart::Write(uint16_t offset, uint8_t value, Picoseconds now) {
         Mcr_ = value & 0x1F;
         if (Sensor_) Sensor_->SetLines(now, RtsOut(), DtrOut());
         Track(now);
+        for (ModemWatcher* watcher : Watchers_) watcher->ControlWritten(now, Mcr_);
         break;
     }
     case Scratch:

@@ -8,19 +8,22 @@
 // and DTR); 'none' (nothing wired, CTS always 0).
 //
 // Registers: the modem control register (base+4) and the modem status
-// register (base+6, delta bits set by changes and cleared by the read; each
-// read that finds a sensor's line high is counted for the bit it falls in,
-// see HighReadMargins), with
+// register (base+6, delta bits set by changes and cleared by the read), with
 // loop-back (CTS follows RTS, DSR DTR, RI OUT1, DCD OUT2; the outputs are then
 // inactive on the connector, so the sensor loses its supply). The other
 // registers only keep what is written (IER, LCR, SCR, the divisor latch) or
 // give an idle transmitter and an empty receiver; no characters are sent,
 // and the UART raises no interrupts.
+//
+// Watchers (ModemWatcher) see the PC use the modem lines: each write of the
+// modem control register and each read of the modem status register, with
+// its time, after the UART has acted on it.
 #pragma once
 
 #include <stdint.h>
 
 #include <memory>
+#include <vector>
 
 #include "bench/dht22.hpp"
 #include "bench/time.hpp"
@@ -28,6 +31,15 @@
 namespace Bench {
 
 enum class Wiring { None, Open, Dht22 };
+
+struct ModemWatcher {
+    virtual ~ModemWatcher() = default;
+    virtual void PortReset() {}
+    // The modem control register was written: mcr as it now holds.
+    virtual void ControlWritten(Picoseconds /*now*/, uint8_t /*mcr*/) {}
+    // The modem status register was read and gave status.
+    virtual void StatusRead(Picoseconds /*now*/, uint8_t /*status*/) {}
+};
 
 struct Uart {
     // Register offsets from the I/O base.
@@ -60,6 +72,8 @@ struct Uart {
 
     void Reset();
     void Attach(Wiring wiring, std::shared_ptr<Dht22> sensor = nullptr);
+    // Adds a watcher; it must outlive the UART or its use.
+    void Watch(ModemWatcher* watcher) { Watchers_.push_back(watcher); }
 
     uint8_t Read(uint16_t offset, Picoseconds now);
     void Write(uint16_t offset, uint8_t value, Picoseconds now);
@@ -81,6 +95,7 @@ private:
 
     Wiring Wiring_ = Wiring::None;
     std::shared_ptr<Dht22> Sensor_;
+    std::vector<ModemWatcher*> Watchers_;
     uint8_t Mcr_ = 0;
     uint8_t Ier_ = 0, Lcr_ = 0, Scr_ = 0, DivisorLow_ = 0x0C, DivisorHigh_ = 0;
     uint8_t Deltas_ = 0;
