@@ -1,6 +1,8 @@
 // The AM2302/DHT22 on a serial port's modem lines, as a state machine
 // advanced by emulated time and the two lines the PC drives: the supply
-// (RTS) and the start signal (DTR, which pulls the data line low).
+// (RTS) and the start signal (DTR, which pulls the data line low). As a
+// peripheral of the port (bench/peripheral.hpp) it gives CTS the data line:
+// high when it is supplied and neither DTR nor the sensor pulls it low.
 //
 // Timing as the manufacturer gives it: after the host has held the line low
 // for at least StartMinimum and released it, the sensor waits ResponseWait,
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "bench/capture.hpp"
+#include "bench/peripheral.hpp"
 #include "bench/time.hpp"
 
 namespace Bench {
@@ -67,7 +70,7 @@ struct Dht22Settings {
     std::shared_ptr<const Capture> Recorded;  // answers to play instead of the model's
 };
 
-struct Dht22 {
+struct Dht22 final : SerialPeripheral {
     static constexpr Picoseconds StartMinimum = Milliseconds(1);
     static constexpr Picoseconds PowerUpTime = Milliseconds(1000);
     static constexpr Picoseconds RequestInterval = Milliseconds(2000);
@@ -95,10 +98,17 @@ struct Dht22 {
     static constexpr size_t FirstBitHighEdge = 3;
 
     explicit Dht22(const Dht22Settings& settings = {});
-    void Reset();
+    void Reset() override;
 
     // The lines the PC drives, as they are from 'now' on.
-    void SetLines(Picoseconds now, bool supplied, bool hostPullsLow);
+    void SetLines(Picoseconds now, bool supplied, bool hostPullsLow) override;
+    // CTS: the data line, pulled up from the supply and pulled low by the
+    // start signal or the sensor; it moves on its own only in an answer.
+    bool Cts(Picoseconds t) const override { return Supplied_ && !HostLow_ && !PullsLow(t); }
+    Picoseconds NextCtsEdge(Picoseconds after) const override { return Supplied_ && !HostLow_ ? NextEdge(after) : Never; }
+    uint32_t CtsEdgesBetween(Picoseconds from, Picoseconds to) const override {
+        return Supplied_ && !HostLow_ ? EdgesBetween(from, to) : 0;
+    }
     // Whether the sensor itself holds the data line low at t.
     bool PullsLow(Picoseconds t) const;
     // The sensor's first edge after t on the line, or Never.

@@ -47,8 +47,10 @@ Machine::Machine(const MachineSettings& settings)
             Sensors[i] = std::make_shared<Dht22>(sensor);
             HighReadCounters[i] = std::make_unique<HighReadCounter>(*Sensors[i]);
             Uarts[i].Watch(HighReadCounters[i].get());
+            Uarts[i].Attach(Sensors[i]);
+        } else if (settings.Wirings[i] == Wiring::Open) {
+            Uarts[i].Attach(std::make_shared<PullUp>());
         }
-        Uarts[i].Attach(settings.Wirings[i], Sensors[i]);
     }
     if (settings.Keys) Script.emplace(*settings.Keys);
     Trace_ = std::getenv("PCSIM_TRACE") != nullptr;

@@ -268,8 +268,8 @@ TEST_P(LineRecordings, HoldTheExchangeAsTheSensorAnswered) {
     model.UseFrame = true;
     model.Frame = Frame2;
     std::array<Uart, 4> uarts;
-    uarts[0].Attach(Wiring::Dht22, std::make_shared<Dht22>(model));
-    uarts[1].Attach(Wiring::Open);
+    uarts[0].Attach(std::make_shared<Dht22>(model));
+    uarts[1].Attach(std::make_shared<PullUp>());
     LineRecorder recorder;
     std::string error;
     const std::string file = (Folder / (std::string("lines.") + GetParam())).string();

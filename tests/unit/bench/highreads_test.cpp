@@ -86,7 +86,7 @@ TEST(HighReadMargins, OneShortOneBitIsTheFramesMarginAndFramesFoldToTheWorst) {
 struct CountedSensor {
     explicit CountedSensor(const Dht22Settings& settings = {})
         : Sensor(std::make_shared<Dht22>(settings)), Counter(*Sensor) {
-        Port.Attach(Wiring::Dht22, Sensor);
+        Port.Attach(Sensor);
         Port.Watch(&Counter);
         Port.Reset();
     }
