@@ -105,7 +105,9 @@ struct Dht22 final : SerialPeripheral {
     // CTS: the data line, pulled up from the supply and pulled low by the
     // start signal or the sensor; it moves on its own only in an answer.
     bool Cts(Picoseconds t) const override { return Supplied_ && !HostLow_ && !PullsLow(t); }
-    Picoseconds NextCtsEdge(Picoseconds after) const override { return Supplied_ && !HostLow_ ? NextEdge(after) : Never; }
+    Picoseconds NextCtsEdge(Picoseconds after) const override {
+        return Supplied_ && !HostLow_ ? NextEdge(after) : Never;
+    }
     uint32_t CtsEdgesBetween(Picoseconds from, Picoseconds to) const override {
         return Supplied_ && !HostLow_ ? EdgesBetween(from, to) : 0;
     }

@@ -30,6 +30,7 @@ namespace Bench {
 
 struct ModemWatcher {
     virtual ~ModemWatcher() = default;
+    // The UART was reset, its peripheral with it.
     virtual void PortReset() {}
     // The modem control register was written: mcr as it now holds.
     virtual void ControlWritten(Picoseconds /*now*/, uint8_t /*mcr*/) {}
