@@ -1,6 +1,6 @@
 // The sensor link on the simulated PC: the BIOS port table, switching the
-// supply with its menu label, and whole exchanges with the bench's DHT22
-// behind COM1's modem lines, in simulated time with the tick timer running.
+// supply with its menu label, and whole exchanges with the bench's DHT22 on
+// the bench's UART at COM1, in simulated time with the tick timer running.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
