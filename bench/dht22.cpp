@@ -5,64 +5,6 @@
 
 namespace Bench {
 
-namespace {
-constexpr size_t FrameBits = 40;
-// A whole answer's edges: its low and high, a low and a high per bit, the
-// end's low and the release. Bit k's high level runs from edge 3 + 2k to
-// edge 4 + 2k.
-constexpr size_t WholeAnswerEdges = 2 + 2 * FrameBits + 2;
-constexpr size_t FirstBitHighEdge = 3;
-}  // namespace
-
-void HighReadMargins::Add(uint64_t frame, const std::vector<uint32_t>& counts) {
-    if (counts.size() != FrameBits) return;
-    ++FramesAnswered;
-    uint32_t largest = *std::max_element(counts.begin(), counts.end());
-    if (largest == 0) return;
-    ++FramesMeasured;
-    bool anyOne = false, anyZero = false;
-    uint32_t fewestOne = UINT32_MAX, mostZero = 0;
-    for (size_t i = 0; i < FrameBits; ++i) {
-        if ((frame >> (FrameBits - 1 - i)) & 1) {
-            anyOne = true;
-            fewestOne = std::min(fewestOne, counts[i]);
-        } else {
-            anyZero = true;
-            mostZero = std::max(mostZero, counts[i]);
-        }
-    }
-    // Twice a count against the largest: the threshold's own comparison,
-    // free of rounding.
-    bool separable = (!anyOne || 2 * uint64_t(fewestOne) > largest) && (!anyZero || 2 * uint64_t(mostZero) <= largest);
-    if (separable) ++FramesSeparable;
-    if (anyOne) {
-        double one = double(fewestOne) / double(largest);
-        OneMin = HasOne ? std::min(OneMin, one) : one;
-        HasOne = true;
-    }
-    if (anyZero) {
-        double zero = double(mostZero) / double(largest);
-        ZeroMax = HasZero ? std::max(ZeroMax, zero) : zero;
-        HasZero = true;
-    }
-    LargestMin = FramesMeasured == 1 ? largest : std::min(LargestMin, largest);
-    LargestMax = std::max(LargestMax, largest);
-}
-
-void HighReadMargins::Add(const HighReadMargins& other) {
-    if (other.FramesMeasured > 0) {
-        LargestMin = FramesMeasured == 0 ? other.LargestMin : std::min(LargestMin, other.LargestMin);
-        LargestMax = std::max(LargestMax, other.LargestMax);
-    }
-    FramesAnswered += other.FramesAnswered;
-    FramesMeasured += other.FramesMeasured;
-    FramesSeparable += other.FramesSeparable;
-    if (other.HasOne) OneMin = HasOne ? std::min(OneMin, other.OneMin) : other.OneMin;
-    if (other.HasZero) ZeroMax = HasZero ? std::max(ZeroMax, other.ZeroMax) : other.ZeroMax;
-    HasOne |= other.HasOne;
-    HasZero |= other.HasZero;
-}
-
 Dht22::Dht22(const Dht22Settings& settings) : Settings_(settings) { Reset(); }
 
 void Dht22::Reset() {
@@ -77,30 +19,9 @@ void Dht22::Reset() {
     Hung_ = false;
     UnsuppliedSince_ = 0;
     Edges.clear();
-    HighReads.clear();
     AnswerFrame_ = 0;
     Answers_ = 0;
     NextRecorded_ = 0;
-    Closed_ = HighReadMargins{};
-}
-
-void Dht22::CloseAnswer() {
-    Closed_.Add(AnswerFrame_, HighReads);
-    HighReads.clear();
-}
-
-HighReadMargins Dht22::Margins() const {
-    HighReadMargins margins = Closed_;
-    margins.Add(AnswerFrame_, HighReads);
-    return margins;
-}
-
-void Dht22::NoteHighRead(Picoseconds t) {
-    if (HighReads.empty() || t < Edges[FirstBitHighEdge] || t >= Edges[WholeAnswerEdges - 2]) return;
-    // Edges passed by t: 4 + 2k in bit k's high level, odd in its low.
-    size_t passed = size_t(std::upper_bound(Edges.begin(), Edges.end(), t) - Edges.begin());
-    if (passed % 2 != 0) return;
-    ++HighReads[(passed - FirstBitHighEdge - 1) / 2];
 }
 
 uint64_t Dht22::FrameOf(int humidityTenths, int temperatureTenths) {
@@ -154,10 +75,9 @@ Picoseconds Dht22::Spread(uint32_t us) {
     return Picoseconds(ps);
 }
 
-void Dht22::OpenAnswer(uint64_t frame) {
-    if (Edges.size() != WholeAnswerEdges) return;
+void Dht22::Sent(uint64_t frame) {
     AnswerFrame_ = frame;
-    HighReads.assign(FrameBits, 0);
+    if (FrameSent) FrameSent(frame);
 }
 
 // Each level ends at its recorded sample count from the release, turned
@@ -172,13 +92,10 @@ void Dht22::PlayRecorded(Picoseconds release) {
         samples += level;
         Edges.push_back(release + Picoseconds(samples * PsPerSecond / capture.SampleRate));
     }
-    uint64_t frame = answer.Frame(capture.SampleRate);
-    OpenAnswer(frame);
-    if (FrameSent) FrameSent(frame);
+    Sent(answer.Frame(capture.SampleRate));
 }
 
 void Dht22::Answer(Picoseconds release) {
-    CloseAnswer();
     Edges.clear();
     ++Answers_;
     if (Settings_.Recorded) {
@@ -200,7 +117,7 @@ void Dht22::Answer(Picoseconds release) {
         Edges.push_back(t);
         Edges.push_back(Never);  // low until the supply goes for long enough
         Hung_ = true;
-        if (FrameSent) FrameSent(frame);
+        Sent(frame);
         return;
     }
     int last = fault == Dht22Fault::Truncated ? 40 - int(std::min<uint32_t>(Settings_.TruncatedBits, 39)) : 0;
@@ -213,8 +130,7 @@ void Dht22::Answer(Picoseconds release) {
     Edges.push_back(t);  // the end's low
     t += Spread(EndLowUs);
     Edges.push_back(t);  // released
-    OpenAnswer(frame);
-    if (FrameSent) FrameSent(frame);
+    Sent(frame);
 }
 
 void Dht22::SetLines(Picoseconds now, bool supplied, bool hostPullsLow) {
@@ -224,7 +140,6 @@ void Dht22::SetLines(Picoseconds now, bool supplied, bool hostPullsLow) {
         Supplied_ = false;
         HostLow_ = false;
         AnsweredBefore_ = false;
-        CloseAnswer();
         Edges.clear();
         return;
     }

@@ -1,6 +1,8 @@
 // The AM2302/DHT22 on a serial port's modem lines, as a state machine
 // advanced by emulated time and the two lines the PC drives: the supply
-// (RTS) and the start signal (DTR, which pulls the data line low).
+// (RTS) and the start signal (DTR, which pulls the data line low). As a
+// peripheral of the port (bench/peripheral.hpp) it gives CTS the data line:
+// high when it is supplied and neither DTR nor the sensor pulls it low.
 //
 // Timing as the manufacturer gives it: after the host has held the line low
 // for at least StartMinimum and released it, the sensor waits ResponseWait,
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "bench/capture.hpp"
+#include "bench/peripheral.hpp"
 #include "bench/time.hpp"
 
 namespace Bench {
@@ -67,27 +70,7 @@ struct Dht22Settings {
     std::shared_ptr<const Capture> Recorded;  // answers to play instead of the model's
 };
 
-// How well a program that times the bits by counting reads of the line
-// could tell them apart: for each whole answer, the reads of the modem
-// status register that fell in each bit's high level; of those, the fewest
-// among 1 bits and the most among 0 bits, each relative to the answer's
-// largest count. A threshold at half the largest count decodes the answer
-// right when the first is above 0.5 and the second at most 0.5.
-struct HighReadMargins {
-    uint32_t FramesAnswered = 0;   // answers that sent all 40 bits
-    uint32_t FramesMeasured = 0;   // of them, read at least once in a high level
-    uint32_t FramesSeparable = 0;  // of them, split right by half the largest count
-    bool HasOne = false, HasZero = false;
-    double OneMin = 0;   // the smallest fewest-1-reads / largest over the measured answers
-    double ZeroMax = 0;  // the largest most-0-reads / largest
-    uint32_t LargestMin = 0, LargestMax = 0;  // the range of the answers' largest counts
-
-    // Folds one answer's counts (bit 39 of frame sent first, counts[0] its).
-    void Add(uint64_t frame, const std::vector<uint32_t>& counts);
-    void Add(const HighReadMargins& other);
-};
-
-struct Dht22 {
+struct Dht22 final : SerialPeripheral {
     static constexpr Picoseconds StartMinimum = Milliseconds(1);
     static constexpr Picoseconds PowerUpTime = Milliseconds(1000);
     static constexpr Picoseconds RequestInterval = Milliseconds(2000);
@@ -106,23 +89,38 @@ struct Dht22 {
     static constexpr uint32_t ZeroHighUs = 26;
     static constexpr uint32_t OneHighUs = 70;
     static constexpr uint32_t EndLowUs = 50;
+    // An answer that sends all 40 bits has WholeAnswerEdges edges: its low
+    // and high, a low and a high per bit, the end's low and the release.
+    // Bit k's high level runs from Edges[FirstBitHighEdge + 2k] to the edge
+    // after it.
+    static constexpr size_t FrameBits = 40;
+    static constexpr size_t WholeAnswerEdges = 2 + 2 * FrameBits + 2;
+    static constexpr size_t FirstBitHighEdge = 3;
 
     explicit Dht22(const Dht22Settings& settings = {});
-    void Reset();
+    void Reset() override;
 
     // The lines the PC drives, as they are from 'now' on.
-    void SetLines(Picoseconds now, bool supplied, bool hostPullsLow);
+    void SetLines(Picoseconds now, bool supplied, bool hostPullsLow) override;
+    // CTS: the data line, pulled up from the supply and pulled low by the
+    // start signal or the sensor; it moves on its own only in an answer.
+    bool Cts(Picoseconds t) const override { return Supplied_ && !HostLow_ && !PullsLow(t); }
+    Picoseconds NextCtsEdge(Picoseconds after) const override {
+        return Supplied_ && !HostLow_ ? NextEdge(after) : Never;
+    }
+    uint32_t CtsEdgesBetween(Picoseconds from, Picoseconds to) const override {
+        return Supplied_ && !HostLow_ ? EdgesBetween(from, to) : 0;
+    }
     // Whether the sensor itself holds the data line low at t.
     bool PullsLow(Picoseconds t) const;
     // The sensor's first edge after t on the line, or Never.
     Picoseconds NextEdge(Picoseconds t) const;
     // Edges the sensor makes on the line in (from, to].
     uint32_t EdgesBetween(Picoseconds from, Picoseconds to) const;
-    // The PC read the line at t and found it high: counted for the bit whose
-    // high level t falls in, if any.
-    void NoteHighRead(Picoseconds t);
-    // Every whole answer so far, the current one included.
-    HighReadMargins Margins() const;
+    // Answers begun since the reset (silent ones too), and the frame the
+    // last one that sent anything carried.
+    uint64_t AnswerCount() const { return Answers_; }
+    uint64_t AnswerFrame() const { return AnswerFrame_; }
 
     // The frame an answer carries: humidity, temperature (bit 15 the sign),
     // checksum, as 40 bits.
@@ -141,17 +139,13 @@ struct Dht22 {
     // Edge times of the last answer: Edges[0] the line goes low, then
     // alternately high and low; the last edge releases the line.
     std::vector<Picoseconds> Edges;
-    // Reads counted in each bit's high level of the last answer, in the
-    // order sent; empty unless the answer sends all 40 bits.
-    std::vector<uint32_t> HighReads;
 
 private:
     uint64_t NextFrame(Picoseconds now);
     Picoseconds Spread(uint32_t us);
     void Answer(Picoseconds release);
     void PlayRecorded(Picoseconds release);
-    void OpenAnswer(uint64_t frame);  // a whole answer's edges are in: count its reads
-    void CloseAnswer();  // folds the last answer's counts into Closed_
+    void Sent(uint64_t frame);  // an answer's edges are in
 
     Dht22Settings Settings_;
     std::mt19937_64 Random_;
@@ -166,7 +160,6 @@ private:
     size_t NextRecorded_ = 0;
     bool Hung_ = false;  // holds the line low since a stuck answer
     Picoseconds UnsuppliedSince_ = 0;
-    HighReadMargins Closed_;
 };
 
 }  // namespace Bench

@@ -45,8 +45,12 @@ Machine::Machine(const MachineSettings& settings)
             sensor.Recorded = settings.Captures[i];
             sensor.DaySecondsAtStart = uint32_t(settings.Hour * 3600 + settings.Minute * 60 + settings.Second);
             Sensors[i] = std::make_shared<Dht22>(sensor);
+            HighReadCounters[i] = std::make_unique<HighReadCounter>(*Sensors[i]);
+            Uarts[i].Watch(HighReadCounters[i].get());
+            Uarts[i].Attach(Sensors[i]);
+        } else if (settings.Wirings[i] == Wiring::Open) {
+            Uarts[i].Attach(std::make_shared<PullUp>());
         }
-        Uarts[i].Attach(settings.Wirings[i], Sensors[i]);
     }
     if (settings.Keys) Script.emplace(*settings.Keys);
     Trace_ = std::getenv("PCSIM_TRACE") != nullptr;

@@ -62,6 +62,10 @@ namespace Bench {
 constexpr int ExitCodeTimeLimit = 124;
 constexpr int ExitCodeBenchFault = 125;
 
+// What the command line wires to a serial port: the machine attaches the
+// peripheral of that kind (a DHT22, the pull-up alone, or nothing).
+enum class Wiring { None, Open, Dht22 };
+
 struct MachineSettings {
     double Mips = 8;
     std::array<uint16_t, 4> Ports{0x3F8, 0, 0, 0};
@@ -154,6 +158,7 @@ public:
     Pic ThePic;
     std::array<Uart, 4> Uarts;
     std::array<std::shared_ptr<Dht22>, 4> Sensors;
+    std::array<std::unique_ptr<HighReadCounter>, 4> HighReadCounters;  // one per sensor
     std::optional<KeyScript> Script;
     MachineSettings Settings;
     int SnapshotCount = 0;

@@ -22,7 +22,9 @@ RunReport Machine::Report() const {
         report.SensorRequests += sensor->Requests;
         report.EarlyRequests += sensor->EarlyRequests;
         report.UnpoweredRequests += sensor->UnpoweredRequests;
-        report.HighReads.Add(sensor->Margins());
+    }
+    for (const auto& counter : HighReadCounters) {
+        if (counter) report.HighReads.Add(counter->Margins());
     }
     report.TickInstructionsMedian = TickInstructions_.Median();
     report.TickInstructionsMax = TickInstructions_.Max();

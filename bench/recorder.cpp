@@ -28,6 +28,95 @@ std::string Extension(const std::string& file) {
 }
 }  // namespace
 
+void HighReadMargins::Add(uint64_t frame, const std::vector<uint32_t>& counts) {
+    if (counts.size() != Dht22::FrameBits) return;
+    ++FramesAnswered;
+    uint32_t largest = *std::max_element(counts.begin(), counts.end());
+    if (largest == 0) return;
+    ++FramesMeasured;
+    bool anyOne = false, anyZero = false;
+    uint32_t fewestOne = UINT32_MAX, mostZero = 0;
+    for (size_t i = 0; i < Dht22::FrameBits; ++i) {
+        if ((frame >> (Dht22::FrameBits - 1 - i)) & 1) {
+            anyOne = true;
+            fewestOne = std::min(fewestOne, counts[i]);
+        } else {
+            anyZero = true;
+            mostZero = std::max(mostZero, counts[i]);
+        }
+    }
+    // Twice a count against the largest: the threshold's own comparison,
+    // free of rounding.
+    bool separable = (!anyOne || 2 * uint64_t(fewestOne) > largest) && (!anyZero || 2 * uint64_t(mostZero) <= largest);
+    if (separable) ++FramesSeparable;
+    if (anyOne) {
+        double one = double(fewestOne) / double(largest);
+        OneMin = HasOne ? std::min(OneMin, one) : one;
+        HasOne = true;
+    }
+    if (anyZero) {
+        double zero = double(mostZero) / double(largest);
+        ZeroMax = HasZero ? std::max(ZeroMax, zero) : zero;
+        HasZero = true;
+    }
+    LargestMin = FramesMeasured == 1 ? largest : std::min(LargestMin, largest);
+    LargestMax = std::max(LargestMax, largest);
+}
+
+void HighReadMargins::Add(const HighReadMargins& other) {
+    if (other.FramesMeasured > 0) {
+        LargestMin = FramesMeasured == 0 ? other.LargestMin : std::min(LargestMin, other.LargestMin);
+        LargestMax = std::max(LargestMax, other.LargestMax);
+    }
+    FramesAnswered += other.FramesAnswered;
+    FramesMeasured += other.FramesMeasured;
+    FramesSeparable += other.FramesSeparable;
+    if (other.HasOne) OneMin = HasOne ? std::min(OneMin, other.OneMin) : other.OneMin;
+    if (other.HasZero) ZeroMax = HasZero ? std::max(ZeroMax, other.ZeroMax) : other.ZeroMax;
+    HasOne |= other.HasOne;
+    HasZero |= other.HasZero;
+}
+
+void HighReadCounter::PortReset() {
+    Answer_ = 0;
+    Frame_ = 0;
+    Counts_.clear();
+    Closed_ = HighReadMargins{};
+}
+
+// Answers start and end only with the lines the PC drives: after each write
+// the sensor either still sends the answer being counted, or that one is
+// over, and a new whole one may have begun.
+void HighReadCounter::ControlWritten(Picoseconds, uint8_t) {
+    const bool whole = Sensor_.Edges.size() == Dht22::WholeAnswerEdges;
+    const bool same = whole && Sensor_.AnswerCount() == Answer_;
+    if (!Counts_.empty() && !same) {
+        Closed_.Add(Frame_, Counts_);
+        Counts_.clear();
+    }
+    if (Counts_.empty() && whole && Sensor_.AnswerCount() != Answer_) {
+        Answer_ = Sensor_.AnswerCount();
+        Frame_ = Sensor_.AnswerFrame();
+        Counts_.assign(Dht22::FrameBits, 0);
+    }
+}
+
+void HighReadCounter::StatusRead(Picoseconds now, uint8_t status) {
+    if (!(status & Uart::MsrCts) || Counts_.empty()) return;
+    const std::vector<Picoseconds>& edges = Sensor_.Edges;
+    if (now < edges[Dht22::FirstBitHighEdge] || now >= edges[Dht22::WholeAnswerEdges - 2]) return;
+    // Edges passed by now: 4 + 2k in bit k's high level, odd in its low.
+    size_t passed = size_t(std::upper_bound(edges.begin(), edges.end(), now) - edges.begin());
+    if (passed % 2 != 0) return;
+    ++Counts_[(passed - Dht22::FirstBitHighEdge - 1) / 2];
+}
+
+HighReadMargins HighReadCounter::Margins() const {
+    HighReadMargins margins = Closed_;
+    margins.Add(Frame_, Counts_);
+    return margins;
+}
+
 LineRecorder::~LineRecorder() {
     if (Output_) Lib_->sr_output_free(Output_);
     if (Text_) std::fclose(Text_);

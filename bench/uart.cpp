@@ -10,32 +10,18 @@ void Uart::Reset() {
     Deltas_ = 0;
     LastLines_ = 0;
     LastTracked_ = 0;
-    if (Sensor_) Sensor_->Reset();
-}
-
-void Uart::Attach(Wiring wiring, std::shared_ptr<Dht22> sensor) {
-    Wiring_ = wiring;
-    Sensor_ = wiring == Wiring::Dht22 ? std::move(sensor) : nullptr;
+    if (Peripheral_) Peripheral_->Reset();
+    for (ModemWatcher* watcher : Watchers_) watcher->PortReset();
 }
 
 bool Uart::LineHigh(Picoseconds now) const {
-    if (Mcr_ & McrLoop) return false;
-    bool rts = Mcr_ & McrRts;
-    bool dtr = Mcr_ & McrDtr;
-    switch (Wiring_) {
-    case Wiring::None:
-        return false;
-    case Wiring::Open:
-        return rts && !dtr;
-    case Wiring::Dht22:
-        return rts && !dtr && !Sensor_->PullsLow(now);
-    }
-    return false;
+    if ((Mcr_ & McrLoop) || !Peripheral_) return false;
+    return Peripheral_->Cts(now);
 }
 
 Picoseconds Uart::NextLineEdge(Picoseconds after) const {
-    if (Wiring_ != Wiring::Dht22 || !RtsOut() || DtrOut()) return Never;
-    return Sensor_->NextEdge(after);
+    if ((Mcr_ & McrLoop) || !Peripheral_) return Never;
+    return Peripheral_->NextCtsEdge(after);
 }
 
 uint8_t Uart::StatusLines(Picoseconds now) const {
@@ -53,12 +39,9 @@ uint8_t Uart::StatusLines(Picoseconds now) const {
 void Uart::Track(Picoseconds now) {
     uint8_t lines = StatusLines(now);
     uint8_t changed = uint8_t(lines ^ LastLines_);
-    // The sensor may have moved the line and back since the last look: any
-    // edge of its in between changed CTS.
-    if (Wiring_ == Wiring::Dht22 && !(Mcr_ & McrLoop) && (Mcr_ & McrRts) && !(Mcr_ & McrDtr) &&
-        Sensor_->EdgesBetween(LastTracked_, now) > 0) {
-        changed |= MsrCts;
-    }
+    // The peripheral may have moved the line and back since the last look:
+    // any edge of its in between changed CTS.
+    if (!(Mcr_ & McrLoop) && Peripheral_ && Peripheral_->CtsEdgesBetween(LastTracked_, now) > 0) changed |= MsrCts;
     if (changed & MsrCts) Deltas_ |= MsrDeltaCts;
     if (changed & MsrDsr) Deltas_ |= MsrDeltaDsr;
     if (changed & MsrDcd) Deltas_ |= MsrDeltaDcd;
@@ -84,11 +67,9 @@ uint8_t Uart::Read(uint16_t offset, Picoseconds now) {
         return LsrIdle;
     case ModemStatus: {
         Track(now);
-        // What a program that times the bits by counting its reads sees:
-        // the reads that find the sensor's line high.
-        if (Wiring_ == Wiring::Dht22 && !(Mcr_ & McrLoop) && (LastLines_ & MsrCts)) Sensor_->NoteHighRead(now);
         uint8_t status = uint8_t(LastLines_ | Deltas_);
         Deltas_ = 0;
+        for (ModemWatcher* watcher : Watchers_) watcher->StatusRead(now, status);
         return status;
     }
     default:
@@ -112,8 +93,9 @@ void Uart::Write(uint16_t offset, uint8_t value, Picoseconds now) {
     case ModemControl: {
         Track(now);
         Mcr_ = value & 0x1F;
-        if (Sensor_) Sensor_->SetLines(now, RtsOut(), DtrOut());
+        if (Peripheral_) Peripheral_->SetLines(now, RtsOut(), DtrOut());
         Track(now);
+        for (ModemWatcher* watcher : Watchers_) watcher->ControlWritten(now, Mcr_);
         break;
     }
     case Scratch:

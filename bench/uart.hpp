@@ -1,33 +1,42 @@
-// The modem control and status side of an 8250/16550 serial port, and what
-// is wired to its data line.
-//
-// The data line of the sensor hangs between RTS (its supply, through the
-// pull-up), DTR (a set DTR pulls it low: the start signal) and CTS (reads it
-// back). The line is high when RTS is on and neither DTR nor the sensor pulls
-// it low. Wiring kinds: a DHT22; 'open' (the pull-up only, so CTS follows RTS
-// and DTR); 'none' (nothing wired, CTS always 0).
+// The modem control and status side of an 8250/16550 serial port, with
+// whatever is wired to its modem lines attached as a SerialPeripheral
+// (bench/peripheral.hpp): the UART drives RTS and DTR out to it at each
+// write of the modem control register and reads CTS back from it. Nothing
+// attached: CTS reads 0. DSR, RI and DCD of the connector are not wired:
+// they read 0 outside loop-back.
 //
 // Registers: the modem control register (base+4) and the modem status
-// register (base+6, delta bits set by changes and cleared by the read; each
-// read that finds a sensor's line high is counted for the bit it falls in,
-// see HighReadMargins), with
+// register (base+6, delta bits set by changes and cleared by the read), with
 // loop-back (CTS follows RTS, DSR DTR, RI OUT1, DCD OUT2; the outputs are then
-// inactive on the connector, so the sensor loses its supply). The other
+// inactive on the connector: a sensor loses its supply). The other
 // registers only keep what is written (IER, LCR, SCR, the divisor latch) or
 // give an idle transmitter and an empty receiver; no characters are sent,
 // and the UART raises no interrupts.
+//
+// Watchers (ModemWatcher) see the PC use the modem lines: each write of the
+// modem control register and each read of the modem status register, with
+// its time, after the UART has acted on it.
 #pragma once
 
 #include <stdint.h>
 
 #include <memory>
+#include <vector>
 
-#include "bench/dht22.hpp"
+#include "bench/peripheral.hpp"
 #include "bench/time.hpp"
 
 namespace Bench {
 
-enum class Wiring { None, Open, Dht22 };
+struct ModemWatcher {
+    virtual ~ModemWatcher() = default;
+    // The UART was reset, its peripheral with it.
+    virtual void PortReset() {}
+    // The modem control register was written: mcr as it now holds.
+    virtual void ControlWritten(Picoseconds /*now*/, uint8_t /*mcr*/) {}
+    // The modem status register was read and gave status.
+    virtual void StatusRead(Picoseconds /*now*/, uint8_t /*status*/) {}
+};
 
 struct Uart {
     // Register offsets from the I/O base.
@@ -59,28 +68,30 @@ struct Uart {
     static constexpr uint8_t LcrDivisorLatch = 0x80;
 
     void Reset();
-    void Attach(Wiring wiring, std::shared_ptr<Dht22> sensor = nullptr);
+    // What is wired to the port from now on; nullptr: nothing.
+    void Attach(std::shared_ptr<SerialPeripheral> peripheral) { Peripheral_ = std::move(peripheral); }
+    // Adds a watcher; it must outlive the UART or its use.
+    void Watch(ModemWatcher* watcher) { Watchers_.push_back(watcher); }
 
     uint8_t Read(uint16_t offset, Picoseconds now);
     void Write(uint16_t offset, uint8_t value, Picoseconds now);
 
-    bool LineHigh(Picoseconds now) const;  // the data line (not in loop-back)
+    bool LineHigh(Picoseconds now) const;  // CTS as the peripheral drives it (not in loop-back)
     // RTS and DTR as they are on the connector (inactive in loop-back).
     bool RtsOut() const { return (Mcr_ & (McrRts | McrLoop)) == McrRts; }
     bool DtrOut() const { return (Mcr_ & (McrDtr | McrLoop)) == McrDtr; }
     // The first moment after 'after' at which the data line may change
-    // without a write of the PC's: the sensor's next edge, or Never.
+    // without a write of the PC's: the peripheral's next edge, or Never.
     Picoseconds NextLineEdge(Picoseconds after) const;
     uint8_t Mcr() const { return Mcr_; }
-    Wiring Wired() const { return Wiring_; }
-    Dht22* Sensor() const { return Sensor_.get(); }
+    SerialPeripheral* Attached() const { return Peripheral_.get(); }
 
 private:
     uint8_t StatusLines(Picoseconds now) const;  // the four status bits 4-7
     void Track(Picoseconds now);                 // folds changes into the delta bits
 
-    Wiring Wiring_ = Wiring::None;
-    std::shared_ptr<Dht22> Sensor_;
+    std::shared_ptr<SerialPeripheral> Peripheral_;
+    std::vector<ModemWatcher*> Watchers_;
     uint8_t Mcr_ = 0;
     uint8_t Ier_ = 0, Lcr_ = 0, Scr_ = 0, DivisorLow_ = 0x0C, DivisorHigh_ = 0;
     uint8_t Deltas_ = 0;

@@ -23,12 +23,12 @@
 #include "platform/host/hostcontrol.hpp"
 #include "platform/interrupts.hpp"
 #include "sensor/link.hpp"
-#include "sensor_line.hpp"
+#include "sensor_on_uart.hpp"
 #include "timing/tick.hpp"
 
 namespace {
 
-using TestLine::SensorLine;
+using SensorOnUart::WiredSensor;
 
 using namespace TestKeys;
 using namespace AppHarness;
@@ -474,7 +474,7 @@ TEST_F(ApplicationTest, ManualReadingShowsTheValuesAndAnyProblem) {
             settings.UseFrame = true;
             settings.Frame = 0x01C800EA00;  // 45.6 %, 23.4 C, checksum 00h instead of B3h
         }
-        SensorLine line(settings);
+        WiredSensor line(settings);
         line.FixedStatus = c.Kind == Line::StatusZero;
         line.StatusValue = 0x00;
         if (c.Kind != Line::Absent) line.Attach();
@@ -489,13 +489,13 @@ TEST_F(ApplicationTest, ManualReadingShowsTheValuesAndAnyProblem) {
 }
 
 TEST_F(ApplicationTest, KeysTypedDuringAManualReadingGiveOneReadingEach) {
-    SensorLine line;
+    WiredSensor line;
     line.Attach();
     Type({Down, Down, Enter, 'x', 'y', Up});  // the second and third come during the first reading
     ASSERT_TRUE(WaitsForAKey());
 
-    EXPECT_EQ(line.Sensor.Requests, 3u);
-    EXPECT_EQ(line.Sensor.EarlyRequests, 0u);
+    EXPECT_EQ(line.Sensor->Requests, 3u);
+    EXPECT_EQ(line.Sensor->EarlyRequests, 0u);
     EXPECT_EQ(Host::ScreenRow(10), ReadingRow(ValuesOk));
 }
 
@@ -515,14 +515,14 @@ TEST_F(ApplicationTest, AutomaticScreenEndsAfterTheReadingInProgressAndTheMainMe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         SetUp();
-        SensorLine line;
+        WiredSensor line;
         line.Attach();
         Type({Down, Down, Down, Enter});
         Pause(4000 * Ms - KeyGap);
         Type(c.Keys);
         ASSERT_TRUE(WaitsForAKey());
 
-        EXPECT_EQ(line.Sensor.Requests, 3u);
+        EXPECT_EQ(line.Sensor->Requests, 3u);
         EXPECT_EQ(Host::KeysWaiting(), 0u);
         EXPECT_EQ(Host::ScreenRow(7), BarRow("Automaticke mereni"));
         EXPECT_EQ(Attrs(7), AttrsWith(Plain, 4, MainBarWidth, Highlight));
@@ -555,7 +555,7 @@ TEST_F(ApplicationTest, AutomaticScreenTestsForAKeyAfterEachShownReadingAndDisca
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         SetUp();
-        SensorLine line;
+        WiredSensor line;
         line.Attach();
         TimerInit();
         KeyboardInit();
@@ -570,7 +570,7 @@ TEST_F(ApplicationTest, AutomaticScreenTestsForAKeyAfterEachShownReadingAndDisca
         Type(c.Keys);
 
         RunAutomaticMeasurement();
-        EXPECT_EQ(line.Sensor.Requests, 3u);
+        EXPECT_EQ(line.Sensor->Requests, 3u);
         EXPECT_EQ(RowsAtKeyTests,
                   std::vector<std::string>(3, ReadingRow(ValuesOk) + "|" + Blanks()));
         EXPECT_EQ(Host::KeysWaiting(), 0u);
@@ -600,7 +600,7 @@ TEST_F(ApplicationTest, ChoicesReturnToTheMainMenuWithTheWorkAreaCleared) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         SetUp();
-        SensorLine line;
+        WiredSensor line;
         line.Attach();
         InstallProbes();
         Type(c.Before);

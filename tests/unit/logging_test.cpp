@@ -22,7 +22,7 @@
 #include "console/screen.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "sensor/link.hpp"
-#include "sensor_line.hpp"
+#include "sensor_on_uart.hpp"
 #include "tests/unit/app_harness.hpp"
 #include "tests/unit/key_codes.hpp"
 #include "tests/unit/test_folder.hpp"
@@ -31,7 +31,7 @@ namespace {
 
 using namespace AppHarness;
 using namespace TestKeys;
-using TestLine::SensorLine;
+using SensorOnUart::WiredSensor;
 
 constexpr uint8_t Highlight = 0x30;
 
@@ -175,7 +175,7 @@ protected:
     // A fresh machine, folder and sensor for the next case of a table.
     void Fresh() {
         TearDown();
-        Line = SensorLine();
+        Line = WiredSensor();
         SetUp();
     }
 
@@ -205,7 +205,7 @@ protected:
         EXPECT_EQ(Host::OpenHandles(), 0);
     }
 
-    SensorLine Line;
+    WiredSensor Line;
 };
 
 TEST_F(LoggingTest, LogMenuHoldsItsFourItemsAndTheirHelpLines) {
@@ -597,7 +597,7 @@ TEST_F(LoggingTest, ASensorHungWithTheLineLowIsPowerCycledAfterTwoReadingsWithou
     Bench::Dht22Settings settings;
     settings.Fault = Bench::Dht22Fault::StuckLow;
     settings.FaultEvery = 3;
-    Line.Sensor = Bench::Dht22(settings);
+    *Line.Sensor = Bench::Dht22(settings);
     StartLoggingEveryTwoSeconds();
     AfterReadings(7, [] { Host::PushKey(Esc); });
     ASSERT_TRUE(WaitsForAKey());
@@ -610,9 +610,9 @@ TEST_F(LoggingTest, ASensorHungWithTheLineLowIsPowerCycledAfterTwoReadingsWithou
     for (const std::string& line : lines) readings.push_back(ReadingOf(line));
     EXPECT_EQ(readings, expected);
     EXPECT_EQ(std::count_if(Line.McrWrites.begin(), Line.McrWrites.end(),
-                            [](const TestLine::McrWrite& w) { return w.Value == 0; }),
+                            [](const SensorOnUart::McrWrite& w) { return w.Value == 0; }),
               1);
-    EXPECT_EQ(Line.Sensor.EarlyRequests, 0u);
+    EXPECT_EQ(Line.Sensor->EarlyRequests, 0u);
     EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
 }
 
@@ -691,8 +691,8 @@ TEST_F(LoggingTest, NothingWiredLogsTheWiringErrorAtTheIntervalAndCyclesTheSuppl
             }
         }
         std::vector<int> mcr;
-        for (const TestLine::McrWrite& write : Line.McrWrites) mcr.push_back(write.Value);
-        EXPECT_EQ(mcr, (std::vector<int>{TestLine::Rts, 0, TestLine::Rts}));
+        for (const SensorOnUart::McrWrite& write : Line.McrWrites) mcr.push_back(write.Value);
+        EXPECT_EQ(mcr, (std::vector<int>{SensorOnUart::Rts, 0, SensorOnUart::Rts}));
         EXPECT_EQ(Content("NAMERENO.CSV"), Separator + Header + Lines(lines));
         EXPECT_TRUE(SensorPowered);
         EXPECT_EQ(Str(MenuItemAt(MainMenu, PowerItem).Title), "Napajeni cidla: zapnute");
@@ -740,7 +740,7 @@ TEST_F(LoggingTest, ThePauseRunsFromTheMomentTheLineIsShown) {
         SCOPED_TRACE(interval);
         Fresh();
         Line.FixedStatus = true;
-        Line.StatusValue = TestLine::Cts;
+        Line.StatusValue = SensorOnUart::Cts;
         Type({Down, Down, Down, Down, Enter});
         Type({Down, Enter});
         for (const char* answer : {"0", "0", interval}) Host::PushInputLine(answer);
@@ -753,8 +753,8 @@ TEST_F(LoggingTest, ThePauseRunsFromTheMomentTheLineIsShown) {
         ASSERT_EQ(ShownReadings().size(), 2u);
         EXPECT_EQ(ReadingOf(ShownReadings()[0]), TimeoutError);
         std::vector<uint64_t> startSignals;
-        for (const TestLine::McrWrite& write : Line.McrWrites) {
-            if (write.Value & TestLine::Dtr) startSignals.push_back(write.Time);
+        for (const SensorOnUart::McrWrite& write : Line.McrWrites) {
+            if (write.Value & SensorOnUart::Dtr) startSignals.push_back(write.Time);
         }
         ASSERT_EQ(startSignals.size(), 2u);
         ASSERT_FALSE(Line.McrWrites.empty());

@@ -1,6 +1,6 @@
 // The sensor link on the simulated PC: the BIOS port table, switching the
-// supply with its menu label, and whole exchanges with the bench's DHT22
-// behind COM1's modem lines, in simulated time with the tick timer running.
+// supply with its menu label, and whole exchanges with the bench's DHT22 on
+// the bench's UART at COM1, in simulated time with the tick timer running.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
@@ -12,12 +12,12 @@
 #include "console/menu.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "sensor/link.hpp"
-#include "sensor_line.hpp"
+#include "sensor_on_uart.hpp"
 #include "timing/tick.hpp"
 
 namespace {
 
-using TestLine::SensorLine;
+using SensorOnUart::WiredSensor;
 
 constexpr const char* OnLabel = "Napajeni cidla: zapnute";
 constexpr const char* OffLabel = "Napajeni cidla: vypnute";
@@ -39,7 +39,7 @@ struct LoggedWrite {
 std::vector<LoggedWrite> McrLog() {
     std::vector<LoggedWrite> writes;
     for (const Host::PortAccess& access : Host::PortLog()) {
-        if (access.Write && !access.FromBios && access.Port == TestLine::ModemControlPort) {
+        if (access.Write && !access.FromBios && access.Port == SensorOnUart::ModemControlPort) {
             writes.push_back(LoggedWrite{access.Time, access.Value});
         }
     }
@@ -63,7 +63,7 @@ protected:
         // A wait without its time-out fails the test instead of running on.
         Host::SetTimeLimit(30 * 1000000ull);
         TimerInit();
-        SensorPort = TestLine::Com1;
+        SensorPort = SensorOnUart::Com1;
         SensorPowered = false;
         SensorWaitMs = 0;
         MenuInit(4, MainMenu);
@@ -138,11 +138,11 @@ TEST_F(SensorLinkTest, PowerSwitchesLeaveAMainMenuWithoutThePowerItemAlone) {
 }
 
 TEST_F(SensorLinkTest, ReadingWithTheSupplyOffPowersOnWaitsAndReads) {
-    SensorLine line;
+    WiredSensor line;
     line.Attach();
     EXPECT_EQ(Str(ReadSensor()), "45.6, 23.4");
 
-    const std::vector<TestLine::McrWrite>& writes = line.McrWrites;
+    const std::vector<SensorOnUart::McrWrite>& writes = line.McrWrites;
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0].Value, 2);
     EXPECT_EQ(writes[1].Value, 3);
@@ -164,18 +164,18 @@ TEST_F(SensorLinkTest, ReadingWithTheSupplyOffPowersOnWaitsAndReads) {
     EXPECT_TRUE(SensorPowered);
     EXPECT_EQ(PowerLabel(), OnLabel);
     EXPECT_EQ(SensorWaitMs, 2000);
-    EXPECT_EQ(line.Sensor.Requests, 1u);
-    EXPECT_EQ(line.Sensor.UnpoweredRequests, 0u);
-    EXPECT_EQ(line.Sensor.ShortStarts, 0u);
+    EXPECT_EQ(line.Sensor->Requests, 1u);
+    EXPECT_EQ(line.Sensor->UnpoweredRequests, 0u);
+    EXPECT_EQ(line.Sensor->ShortStarts, 0u);
 }
 
 TEST_F(SensorLinkTest, SecondReadingStartsTwoThousandCountedMillisecondsAfterTheFirst) {
-    SensorLine line;
+    WiredSensor line;
     line.Attach();
     EXPECT_EQ(Str(ReadSensor()), "45.6, 23.4");
     EXPECT_EQ(Str(ReadSensor()), "45.6, 23.4");
 
-    const std::vector<TestLine::McrWrite>& writes = line.McrWrites;
+    const std::vector<SensorOnUart::McrWrite>& writes = line.McrWrites;
     ASSERT_EQ(writes.size(), 5u);
     EXPECT_EQ(writes[3].Value, 3);
     EXPECT_EQ(writes[4].Value, 2);
@@ -183,19 +183,19 @@ TEST_F(SensorLinkTest, SecondReadingStartsTwoThousandCountedMillisecondsAfterThe
     EXPECT_GE(gapTicks, 400u);
     EXPECT_LE(gapTicks, 401u);
     EXPECT_GE(writes[3].Time - writes[1].Time, uint64_t(399 * TickUs));
-    EXPECT_EQ(line.Sensor.Requests, 2u);
-    EXPECT_EQ(line.Sensor.EarlyRequests, 0u);
+    EXPECT_EQ(line.Sensor->Requests, 2u);
+    EXPECT_EQ(line.Sensor->EarlyRequests, 0u);
 }
 
 TEST_F(SensorLinkTest, ReadingAfterPowerOffWaitsTheFullPowerUpAgain) {
-    SensorLine line;
+    WiredSensor line;
     line.Attach();
     EXPECT_EQ(Str(ReadSensor()), "45.6, 23.4");
     SensorPowerOff();
     EXPECT_EQ(SensorWaitMs, 2000);
     EXPECT_EQ(Str(ReadSensor()), "45.6, 23.4");
 
-    const std::vector<TestLine::McrWrite>& writes = line.McrWrites;
+    const std::vector<SensorOnUart::McrWrite>& writes = line.McrWrites;
     ASSERT_EQ(writes.size(), 7u);
     const uint8_t values[] = {2, 3, 2, 0, 2, 3, 2};
     for (size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].Value, values[i]) << i;
@@ -203,8 +203,8 @@ TEST_F(SensorLinkTest, ReadingAfterPowerOffWaitsTheFullPowerUpAgain) {
     EXPECT_GE(powerUpTicks, 200u);
     EXPECT_LE(powerUpTicks, 201u);
     EXPECT_EQ(PowerLabel(), OnLabel);
-    EXPECT_EQ(line.Sensor.Requests, 2u);
-    EXPECT_EQ(line.Sensor.UnpoweredRequests, 0u);
+    EXPECT_EQ(line.Sensor->Requests, 2u);
+    EXPECT_EQ(line.Sensor->UnpoweredRequests, 0u);
 }
 
 TEST_F(SensorLinkTest, LineWithoutVoltageGivesTheWiringErrorAndNoWaitAfterIt) {
@@ -219,7 +219,7 @@ TEST_F(SensorLinkTest, LineWithoutVoltageGivesTheWiringErrorAndNoWaitAfterIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         SetUp();
-        SensorLine line;
+        WiredSensor line;
         line.FixedStatus = true;
         line.StatusValue = c.Status;
         line.Attach();
@@ -253,7 +253,7 @@ TEST_F(SensorLinkTest, EveryWaitOfTheExchangeTimesOutAfterFiveHundredCountedMill
         int FreezeEdge;
     };
     using Bench::Dht22Fault;
-    constexpr int None = TestLine::NoFreeze;
+    constexpr int None = SensorOnUart::NoFreeze;
     const Case cases[] = {
         {"no UART at the port: the bus reads high", false, Dht22Fault::None, 0, None},
         {"no answer: the line stays high", true, Dht22Fault::Silent, 0, None},
@@ -272,7 +272,7 @@ TEST_F(SensorLinkTest, EveryWaitOfTheExchangeTimesOutAfterFiveHundredCountedMill
         Bench::Dht22Settings settings;
         settings.Fault = c.Fault;
         settings.TruncatedBits = c.TruncatedBits;
-        SensorLine line(settings);
+        WiredSensor line(settings);
         line.FreezeEdge = c.FreezeEdge;
         if (c.Attached) line.Attach();
 

@@ -219,10 +219,12 @@ TEST(Replay, EachLevelEndsAtItsRecordedTimeFromTheRelease) {
     std::vector<uint64_t> sent;
     sensor.FrameSent = [&sent](uint64_t frame) { sent.push_back(frame); };
     sensor.SetLines(0, true, false);
+    HighReadCounter counter(sensor);  // told of each release as a UART would tell it
 
     const std::vector<uint32_t>* expected[] = {&first, &second, &first};
     for (int request = 0; request < 3; ++request) {
         Picoseconds release = Request(sensor, Milliseconds(1500 + 2000 * uint64_t(request)));
+        counter.ControlWritten(release, Uart::McrRts);
         const std::vector<uint32_t>& lengths = *expected[request];
         ASSERT_EQ(sensor.Edges.size(), lengths.size()) << "request " << request;
         uint64_t samples = 0;
@@ -235,7 +237,7 @@ TEST(Replay, EachLevelEndsAtItsRecordedTimeFromTheRelease) {
         EXPECT_FALSE(sensor.PullsLow(sensor.Edges.back())) << "released at the end";
     }
     EXPECT_EQ(sent, (std::vector<uint64_t>{Frame1, Frame2, Frame1})) << "after the last answer, the first again";
-    EXPECT_EQ(sensor.Margins().FramesAnswered, 3u);
+    EXPECT_EQ(counter.Margins().FramesAnswered, 3u) << "recorded answers are whole answers";
 }
 
 TEST(Replay, AnswersOnlyWhenTheModelWould) {
@@ -266,8 +268,8 @@ TEST_P(LineRecordings, HoldTheExchangeAsTheSensorAnswered) {
     model.UseFrame = true;
     model.Frame = Frame2;
     std::array<Uart, 4> uarts;
-    uarts[0].Attach(Wiring::Dht22, std::make_shared<Dht22>(model));
-    uarts[1].Attach(Wiring::Open);
+    uarts[0].Attach(std::make_shared<Dht22>(model));
+    uarts[1].Attach(std::make_shared<PullUp>());
     LineRecorder recorder;
     std::string error;
     const std::string file = (Folder / (std::string("lines.") + GetParam())).string();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bench/dht22.hpp"
+#include "bench/machine.hpp"
+#include "bench/peripheral.hpp"
 #include "bench/uart.hpp"
 #include "bench_programs.hpp"
 
@@ -270,6 +272,13 @@ TEST(Dht22Requests, RandomValuesArePlausibleAndFollowTheSeed) {
 
 uint8_t Cts(Uart& uart, Picoseconds at) { return uart.Read(Uart::ModemStatus, at) & Uart::MsrCts; }
 
+// What the command line can wire to a port, as the machine attaches it.
+std::shared_ptr<SerialPeripheral> Wired(Wiring wiring) {
+    if (wiring == Wiring::Dht22) return std::make_shared<Dht22>();
+    if (wiring == Wiring::Open) return std::make_shared<PullUp>();
+    return nullptr;
+}
+
 TEST(UartLines, CtsReadsTheDataLineAsWired) {
     struct Case {
         Wiring Wired;
@@ -290,7 +299,7 @@ TEST(UartLines, CtsReadsTheDataLineAsWired) {
     };
     for (const Case& c : cases) {
         Uart uart;
-        uart.Attach(c.Wired, c.Wired == Wiring::Dht22 ? std::make_shared<Dht22>() : nullptr);
+        uart.Attach(Wired(c.Wired));
         uart.Reset();
         uart.Write(Uart::ModemControl, c.Mcr, Milliseconds(1));
         EXPECT_EQ(Cts(uart, Milliseconds(2)) != 0, c.CtsHigh) << int(c.Wired) << " MCR " << int(c.Mcr);
@@ -298,9 +307,62 @@ TEST(UartLines, CtsReadsTheDataLineAsWired) {
     }
 }
 
+// A peripheral that keeps what the UART drives out and answers CTS with a
+// pulse: high from PulseFrom to PulseTo, low before and after.
+struct ScriptedPeripheral final : SerialPeripheral {
+    struct Lines {
+        Picoseconds At;
+        bool Rts, Dtr;
+        bool operator==(const Lines&) const = default;
+    };
+    void Reset() override { Seen.push_back({0, false, false}); }
+    void SetLines(Picoseconds now, bool rts, bool dtr) override { Seen.push_back({now, rts, dtr}); }
+    bool Cts(Picoseconds t) const override { return t >= PulseFrom && t < PulseTo; }
+    Picoseconds NextCtsEdge(Picoseconds after) const override {
+        return after < PulseFrom ? PulseFrom : after < PulseTo ? PulseTo : Never;
+    }
+    uint32_t CtsEdgesBetween(Picoseconds from, Picoseconds to) const override {
+        return uint32_t(from < PulseFrom && PulseFrom <= to) + uint32_t(from < PulseTo && PulseTo <= to);
+    }
+    std::vector<Lines> Seen;
+    Picoseconds PulseFrom = Milliseconds(10), PulseTo = Milliseconds(11);
+};
+
+TEST(UartLines, APeripheralGetsTheLinesOnTheConnectorAndGivesCts) {
+    auto peripheral = std::make_shared<ScriptedPeripheral>();
+    Uart uart;
+    uart.Attach(peripheral);
+    EXPECT_EQ(uart.Attached(), peripheral.get());
+    uart.Reset();
+    uart.Write(Uart::ModemControl, Uart::McrRts, Milliseconds(1));
+    uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr | Uart::McrOut2, Milliseconds(2));
+    uart.Write(Uart::ModemControl, Uart::McrLoop | Uart::McrRts | Uart::McrDtr, Milliseconds(3));  // both inactive
+    uart.Write(Uart::ModemControl, Uart::McrDtr, Milliseconds(4));
+    using Lines = ScriptedPeripheral::Lines;
+    EXPECT_EQ(peripheral->Seen, (std::vector<Lines>{{0, false, false},
+                                                    {Milliseconds(1), true, false},
+                                                    {Milliseconds(2), true, true},
+                                                    {Milliseconds(3), false, false},
+                                                    {Milliseconds(4), false, true}}));
+
+    uart.Read(Uart::ModemStatus, Milliseconds(5));
+    EXPECT_EQ(uart.NextLineEdge(Milliseconds(5)), Milliseconds(10));
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(10)), Uart::MsrCts | Uart::MsrDeltaCts);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(12)), Uart::MsrDeltaCts);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(13)), 0);
+    peripheral->PulseFrom = Milliseconds(14);
+    peripheral->PulseTo = Milliseconds(15);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(16)), Uart::MsrDeltaCts) << "a pulse between two reads";
+    uart.Write(Uart::ModemControl, Uart::McrLoop, Milliseconds(17));
+    uart.Read(Uart::ModemStatus, Milliseconds(17));
+    peripheral->PulseTo = Milliseconds(30);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(20)), 0) << "loop-back reads the UART's own outputs";
+    EXPECT_EQ(uart.NextLineEdge(Milliseconds(20)), Never);
+}
+
 TEST(UartLines, DeltaCtsIsSetByAChangeAndClearedByTheRead) {
     Uart uart;
-    uart.Attach(Wiring::Open);
+    uart.Attach(std::make_shared<PullUp>());
     uart.Reset();
     uart.Write(Uart::ModemControl, Uart::McrRts, Milliseconds(1));
     EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(2)), Uart::MsrCts | Uart::MsrDeltaCts);
@@ -314,7 +376,7 @@ TEST(UartLines, DeltaCtsIsSetByAChangeAndClearedByTheRead) {
 TEST(UartLines, SensorAnswerShowsOnCtsThroughTheStartSignal) {
     auto sensor = std::make_shared<Dht22>();
     Uart uart;
-    uart.Attach(Wiring::Dht22, sensor);
+    uart.Attach(sensor);
     uart.Reset();
     uart.Write(Uart::ModemControl, Uart::McrRts, 0);
     uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr, StartAt);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/dht22.hpp"
+#include "bench/recorder.hpp"
 #include "bench/report.hpp"
 #include "bench/uart.hpp"
 #include "bench_programs.hpp"
@@ -81,54 +82,70 @@ TEST(HighReadMargins, OneShortOneBitIsTheFramesMarginAndFramesFoldToTheWorst) {
     EXPECT_DOUBLE_EQ(margins.ZeroMax, 0.4);
 }
 
-// Reads the line every periodUs from the sensor's first edge to its last.
-void PollAnswer(Dht22& sensor, double periodUs) {
-    Picoseconds step = Picoseconds(std::llround(periodUs * double(PsPerUs)));
-    for (Picoseconds t = sensor.Edges.front(); t < sensor.Edges.back(); t += step) {
-        if (!sensor.PullsLow(t)) sensor.NoteHighRead(t);
+// A DHT22 on a UART, its reads counted.
+struct CountedSensor {
+    explicit CountedSensor(const Dht22Settings& settings = {})
+        : Sensor(std::make_shared<Dht22>(settings)), Counter(*Sensor) {
+        Port.Attach(Sensor);
+        Port.Watch(&Counter);
+        Port.Reset();
     }
-}
+    void Lines(Picoseconds at, uint8_t mcr) { Port.Write(Uart::ModemControl, mcr, at); }
+    // Supplied at 0; a request at 'at': 1 ms low, then released.
+    void Request(Picoseconds at) {
+        Lines(at, Uart::McrRts | Uart::McrDtr);
+        Lines(at + Milliseconds(1), Uart::McrRts);
+    }
+    // Reads the modem status every periodUs from the sensor's first edge to its last.
+    void PollAnswer(double periodUs) {
+        Picoseconds step = Picoseconds(std::llround(periodUs * double(PsPerUs)));
+        for (Picoseconds t = Sensor->Edges.front(); t < Sensor->Edges.back(); t += step) Port.Read(Uart::ModemStatus, t);
+    }
 
-TEST(Dht22HighReads, EachAnswerIsCountedAndClosedByTheNextOrByThePowerGoing) {
+    std::shared_ptr<Dht22> Sensor;
+    HighReadCounter Counter;
+    Uart Port;
+};
+
+TEST(HighReadCounter, EachAnswerIsCountedAndClosedByTheNextOrByThePowerGoing) {
     Dht22Settings settings;
     settings.RandomHumidity = settings.RandomTemperature = true;
-    Dht22 sensor(settings);
+    CountedSensor wired(settings);
     std::vector<uint64_t> sent;
-    sensor.FrameSent = [&](uint64_t frame) { sent.push_back(frame); };
-    sensor.SetLines(0, true, false);
+    wired.Sensor->FrameSent = [&](uint64_t frame) { sent.push_back(frame); };
+    wired.Lines(0, Uart::McrRts);
     for (int i = 0; i < 3; ++i) {
-        Picoseconds at = StartAt + Milliseconds(2000) * i;
-        sensor.SetLines(at, true, true);
-        sensor.SetLines(at + Milliseconds(1), true, false);
-        ASSERT_EQ(sensor.HighReads.size(), 40u);
-        PollAnswer(sensor, 2);
+        wired.Request(StartAt + Milliseconds(2000) * i);
+        ASSERT_EQ(wired.Counter.Counts().size(), 40u);
+        wired.PollAnswer(2);
         for (size_t bit = 0; bit < 40; ++bit) {
-            EXPECT_EQ(sensor.HighReads[bit], BitOf(sent.back(), bit) ? 35u : 13u) << "answer " << i << " bit " << bit;
+            EXPECT_EQ(wired.Counter.Counts()[bit], BitOf(sent.back(), bit) ? 35u : 13u) << "answer " << i << " bit " << bit;
         }
-        EXPECT_EQ(sensor.Margins().FramesAnswered, uint32_t(i + 1));
+        EXPECT_EQ(wired.Counter.Margins().FramesAnswered, uint32_t(i + 1));
     }
-    sensor.SetLines(StartAt + Milliseconds(7000), false, false);
-    EXPECT_TRUE(sensor.HighReads.empty());
-    HighReadMargins margins = sensor.Margins();
+    wired.Lines(StartAt + Milliseconds(7000), 0);
+    EXPECT_TRUE(wired.Counter.Counts().empty());
+    HighReadMargins margins = wired.Counter.Margins();
     EXPECT_EQ(margins.FramesAnswered, 3u);
     EXPECT_EQ(margins.FramesSeparable, 3u);
     EXPECT_DOUBLE_EQ(margins.OneMin, 1.0);
     EXPECT_DOUBLE_EQ(margins.ZeroMax, 13.0 / 35);
+    wired.Port.Reset();
+    EXPECT_EQ(wired.Counter.Margins().FramesAnswered, 0u) << "a reset starts the count again";
 }
 
-TEST(Dht22HighReads, BrokenAnswersAreNotCounted) {
+TEST(HighReadCounter, BrokenAnswersAreNotCounted) {
     const Dht22Fault faults[] = {Dht22Fault::Silent, Dht22Fault::StuckLow, Dht22Fault::Truncated};
     for (Dht22Fault fault : faults) {
         Dht22Settings settings;
         settings.Fault = fault;
         settings.TruncatedBits = 20;
-        Dht22 sensor(settings);
-        sensor.SetLines(0, true, false);
-        sensor.SetLines(StartAt, true, true);
-        sensor.SetLines(StartAt + Milliseconds(1), true, false);
-        EXPECT_TRUE(sensor.HighReads.empty()) << int(fault);
-        for (int us = 0; us < 5000; us += 2) sensor.NoteHighRead(StartAt + Milliseconds(1) + Microseconds(us));
-        EXPECT_EQ(sensor.Margins().FramesAnswered, 0u) << int(fault);
+        CountedSensor wired(settings);
+        wired.Lines(0, Uart::McrRts);
+        wired.Request(StartAt);
+        EXPECT_TRUE(wired.Counter.Counts().empty()) << int(fault);
+        for (int us = 0; us < 5000; us += 2) wired.Port.Read(Uart::ModemStatus, StartAt + Milliseconds(1) + Microseconds(us));
+        EXPECT_EQ(wired.Counter.Margins().FramesAnswered, 0u) << int(fault);
     }
 }
 
@@ -167,7 +184,8 @@ TEST(HighReadsExchange, ACountingLoopGetsCountsProportionalToTheHighLevels) {
         ASSERT_TRUE(machine.Load(p.Image(), error));
         ASSERT_EQ(machine.Run(), 0) << machine.FaultMessage();
         const Dht22& sensor = *machine.Sensors[0];
-        ASSERT_EQ(sensor.HighReads.size(), 40u) << c.Mips;
+        const std::vector<uint32_t>& counts = machine.HighReadCounters[0]->Counts();
+        ASSERT_EQ(counts.size(), 40u) << c.Mips;
 
         // Each count is the high level over the pass, give or take the one
         // read at its edge.
@@ -175,7 +193,7 @@ TEST(HighReadsExchange, ACountingLoopGetsCountsProportionalToTheHighLevels) {
         uint32_t fewestOne = UINT32_MAX, mostZero = 0, largest = 0;
         for (size_t bit = 0; bit < 40; ++bit) {
             double highUs = double(sensor.Edges[4 + 2 * bit] - sensor.Edges[3 + 2 * bit]) / double(PsPerUs);
-            uint32_t count = sensor.HighReads[bit];
+            uint32_t count = counts[bit];
             EXPECT_NEAR(double(count), highUs / passUs, 1.0) << "MIPS " << c.Mips << " bit " << bit;
             if (BitOf(c.Frame, bit)) fewestOne = std::min(fewestOne, count);
             else mostZero = std::max(mostZero, count);
