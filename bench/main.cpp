@@ -29,16 +29,59 @@ int Usage(const std::string& message) {
     return ExitCodeUsage;
 }
 
+namespace fs = std::filesystem;
+
+// Whether a file can be written there, found out without touching it: an
+// existing file must be a writable file, a new one needs a writable folder.
+bool Writable(const std::string& path) {
+    std::error_code error;
+    if (fs::exists(path, error)) return fs::is_regular_file(path, error) && ::access(path.c_str(), W_OK) == 0;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+}
+
 // The output paths are tried before the run, so that a run never ends with
-// its figures lost: the report's file is made, the snapshot folder made when
-// its parent folder exists (never a whole missing path).
-std::string CheckOutputs(const std::string& reportPath, const std::string& snapshots) {
-    if (!reportPath.empty() && !std::ofstream(reportPath)) return "--report " + reportPath + ": cannot write it";
+// its figures lost, and none is touched before the run can start: a file
+// that is there keeps its content until the run writes it. The snapshot
+// folder is made when its parent folder exists (never a whole missing path).
+std::string CheckOutputs(const std::vector<std::pair<std::string, std::string>>& files, const std::string& snapshots) {
+    for (const auto& [option, path] : files) {
+        if (!path.empty() && !Writable(path)) return option + " " + path + ": cannot write it";
+    }
     if (snapshots.empty()) return "";
     std::error_code ignored;
-    std::filesystem::create_directory(snapshots, ignored);
-    if (!std::filesystem::is_directory(snapshots, ignored)) return "--snapshots " + snapshots + ": cannot make that folder";
+    fs::create_directory(snapshots, ignored);
+    if (!fs::is_directory(snapshots, ignored)) return "--snapshots " + snapshots + ": cannot make that folder";
     return "";
+}
+
+// The same file under two names: a recording must never be written over
+// the recording the run reads.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
+}
+
+// The program's bytes, or a reason why there are none: a folder or any other
+// thing that is no file is refused before it is read.
+bool ReadProgram(const std::string& path, std::vector<uint8_t>& image, std::string& error) {
+    std::error_code ignored;
+    if (!fs::is_regular_file(path, ignored)) {
+        error = path + (fs::exists(path, ignored) ? ": not a file" : ": no such file");
+        return false;
+    }
+    // Far more than a .COM can be is read only as far as the load's own
+    // check needs to refuse it.
+    constexpr uintmax_t Enough = 1 << 20;
+    const uintmax_t size = std::min(fs::file_size(path, ignored), Enough);
+    image.resize(size);
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(image.data()), std::streamsize(size))) {
+        error = path + ": cannot read it";
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -152,15 +195,19 @@ int main(int argc, char** argv) {
         settings.Keys = steps;
     }
     if (untilOption->count() > 0) settings.Until = Picoseconds(until * double(PsPerSecond));
-    if (!(error = CheckOutputs(reportPath, snapshots)).empty()) return Usage(error);
+    for (const std::string& capture : captureFiles) {
+        if (!capture.empty() && !recordPath.empty() && SameFile(capture, recordPath)) {
+            return Usage("--record " + recordPath + ": that is the recording the sensor plays (--sensor ...=capture:" +
+                         capture + "); record to another file");
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> outputs = {
+        {"--report", reportPath}, {"--record", recordPath}, {"--sent", sentPath}, {"--stdout", stdoutPath}};
+    if (!(error = CheckOutputs(outputs, snapshots)).empty()) return Usage(error);
     settings.StdoutPath = stdoutPath;
 
-    std::ifstream file(program, std::ios::binary);
-    if (!file) {
-        std::cerr << "pcsim: cannot read " << program << "\n";
-        return ExitCodeBenchFault;
-    }
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> image;
+    if (!ReadProgram(program, image, error)) return Usage(error);
 
     Machine machine(settings);
     if (!machine.Load(image, error)) {
@@ -171,10 +218,7 @@ int main(int argc, char** argv) {
     std::FILE* sent = nullptr;
     if (!sentPath.empty()) {
         sent = std::fopen(sentPath.c_str(), "w");
-        if (!sent) {
-            std::cerr << "pcsim: cannot write " << sentPath << "\n";
-            return ExitCodeBenchFault;
-        }
+        if (!sent) return Usage("--sent " + sentPath + ": cannot write it");
         for (auto& sensor : machine.Sensors) {
             if (!sensor) continue;
             sensor->FrameSent = [sent](uint64_t bits) {
@@ -225,7 +269,8 @@ int main(int argc, char** argv) {
     if (!reportPath.empty()) {
         std::ofstream report(reportPath);
         report << ReportJson(machine.Report());
-        if (!report) std::cerr << "pcsim: cannot write " << reportPath << "\n";
+        report.close();
+        if (!report) std::cerr << "pcsim: --report " << reportPath << ": cannot write it\n";
     }
     if (sent) std::fclose(sent);
     return code;

@@ -120,6 +120,23 @@ refused "cannot make that folder" --keys "" --snapshots "$work/no/such/snaps"
 refused "cannot write it" --keys "" --record "$work/no/such/lines.vcd"
 refused "no terminal on standard input" --ports 3F8,0,0,0
 if [ ! -e "$work/no" ]; then pass "no folder was made for a refused path"; else fail "a refused path made $work/no"; fi
+refused "--sent $work/no/sent.txt: cannot write it" --keys "" --sent "$work/no/sent.txt"
+refused "--stdout $work/no/out.txt: cannot write it" --keys "" --stdout "$work/no/out.txt"
+
+# A program that is no file, or none at all: one line, exit code 2, and the
+# report of an earlier run left as it was (no output is touched before a run
+# can start).
+printf 'an earlier report\n' > "$work/old.json"
+for program in "$dos" "$work/none.com"; do
+  "$pcsim" --keys Esc --report "$work/old.json" "$program" < /dev/null > /dev/null 2> "$work/refused.err"
+  code=$?
+  if [ "$code" -eq 2 ] && [ "$(grep -c . "$work/refused.err")" -eq 1 ] && grep -qE "not a file|no such file" "$work/refused.err" \
+     && [ "$(cat "$work/old.json")" = "an earlier report" ]; then
+    pass "the program $program refused: $(cat "$work/refused.err"), the old report kept"
+  else
+    fail "the program $program: exit code $code, $(head -2 "$work/refused.err"); report: $(head -c 80 "$work/old.json")"
+  fi
+done
 
 # A run that the time limit ends says nothing of the key steps it did not reach.
 "$pcsim" --keys "wait:5000 'x'" --until 1 "$dos/tests/tickcount.com" > /dev/null 2> "$work/until.err"

@@ -103,5 +103,10 @@ else
   no_real "the refusals of a channel that does not exist and of a channel with no complete answer"
 fi
 refused "a recording that cannot be written" "--record $work/no/lines.vcd: cannot write it" --record "$work/no/lines.vcd"
+# The recording the sensor plays is never recorded over, under whatever name.
+cp "$work/logging.vcd" "$work/mine.vcd"
+refused "a recording over the one the sensor plays" "that is the recording the sensor plays" \
+  --sensor "COM1=capture:$work/mine.vcd" --capture-channel COM1.DATA --record "$work/./mine.vcd"
+check "the played recording afterwards" "$(cmp -s "$work/logging.vcd" "$work/mine.vcd" && echo unchanged)" unchanged
 
 summary sigrok
