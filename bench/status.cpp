@@ -1,5 +1,6 @@
 #include "bench/status.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,6 +52,25 @@ std::string PortsStatus(const MachineSettings& settings) {
         }
     }
     return status + "  F11 Ctrl-Break  F12 quits";
+}
+
+const char* const KeysHint = "F12 quits, F11 is Ctrl-Break";
+
+ScreenFit FitScreen(int lines, int columns) {
+    constexpr int PcRows = 25, PcColumns = 80;
+    ScreenFit fit{PcRows, PcColumns, lines > PcRows && columns >= PcColumns, ""};
+    if (lines >= PcRows && columns >= PcColumns) return fit;
+    fit.Rows = std::clamp(lines - 1, 0, PcRows);
+    fit.Columns = std::clamp(columns, 0, PcColumns);
+    fit.StatusLine = false;
+    std::string hidden;
+    if (fit.Rows < PcRows) hidden = "rows " + std::to_string(fit.Rows + 1) + "-25";
+    if (fit.Columns < PcColumns) {
+        hidden += (hidden.empty() ? "" : ", ") + std::string("columns ") + std::to_string(fit.Columns + 1) + "-80";
+    }
+    // The key that leaves first: a narrow terminal cuts the rest.
+    fit.Warning = "F12 quits. Not shown: PC " + hidden + ". Needs 80x26.";
+    return fit;
 }
 
 }  // namespace Bench

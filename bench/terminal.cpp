@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bench/screenfile.hpp"
+#include "bench/status.hpp"
 #include "bench/typing.hpp"
 
 namespace Bench {
@@ -25,6 +26,10 @@ constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 
 Terminal::Terminal(std::string status) : Status_(std::move(status)) {
     std::setlocale(LC_ALL, "");
+    // The keys that leave in the window's title too, for a terminal too
+    // small for the status line (terminals without titles ignore this).
+    std::printf("\033]2;pcsim: %s\007", KeysHint);
+    std::fflush(stdout);
     initscr();
     raw();
     noecho();
@@ -72,9 +77,8 @@ int Terminal::KeyWordOf(int curses) {
 
 void Terminal::Draw(const Machine& machine) {
     const Bios& bios = machine.TheBios;
-    // A terminal smaller than 80x26 shows what fits, the status line last.
-    int rows = std::min(Bios::Rows, LINES - 1);
-    int columns = std::min(Bios::Columns, COLS);
+    const ScreenFit fit = FitScreen(LINES, COLS);
+    const int rows = fit.Rows, columns = fit.Columns;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             uint8_t attr = bios.AttrAt(row, column);
@@ -88,11 +92,13 @@ void Terminal::Draw(const Machine& machine) {
             mvaddstr(row, column, Cp437Utf8(bios.CharAt(row, column)));
         }
     }
-    attrset(A_REVERSE);
-    std::string status = Status_;
-    status.resize(size_t(std::max(columns, 0)), ' ');
-    mvaddstr(std::max(rows, 0), 0, status.c_str());
-    attrset(A_NORMAL);
+    if (fit.StatusLine || !fit.Warning.empty()) {
+        attrset(A_REVERSE);
+        std::string line = fit.StatusLine ? Status_ : fit.Warning;
+        line.resize(size_t(std::max(COLS, 0)), ' ');
+        mvaddnstr(rows, 0, line.c_str(), COLS);  // the row beneath the PC rows shown
+        attrset(A_NORMAL);
+    }
     uint16_t shape = bios.DataWord(Bios::CursorShape);
     bool hidden = (shape & 0x2000) || ((shape >> 8) & 0x1F) > (shape & 0x1F);
     curs_set(hidden ? 0 : 1);
@@ -113,6 +119,10 @@ bool Terminal::Pace(Machine& machine) {
     for (int ch; (ch = getch()) != ERR;) {
         if (ch < 256) {
             Typed_.push_back(ch);
+            continue;
+        }
+        if (ch == KEY_RESIZE) {
+            clear();  // nothing of the old layout stays behind
             continue;
         }
         int word = KeyWordOf(ch);

@@ -5,7 +5,8 @@
 // mapped to the DOS character and scan codes (see bench/typing.hpp: Alt
 // keys, characters beyond ASCII, and bursts longer than the BIOS buffer,
 // which wait and go in as the program takes keys); F11 is Ctrl-Break, F12
-// leaves the bench. Needs a terminal of at least 80x26.
+// leaves the bench. A terminal of 80x26 shows everything; a smaller one
+// gives the PC's 25 rows first and says what it cannot show (FitScreen).
 #pragma once
 
 #include <chrono>

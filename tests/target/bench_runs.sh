@@ -156,6 +156,32 @@ else
   fail "the report lacks:${missing:- (the timer was not given back)}"
 fi
 
+# The interactive screen in a terminal of each size (tmux): at 80x26 the
+# PC's 25 rows and the status line; at 80x25 the PC's rows alone; smaller, what
+# fits and a warning on the last row that names the rest, F12 first.
+terminal_row() {  # COLUMNS ROWS: the terminal's last row, with pcsim showing the menu
+  tmux -L pcsim-test kill-server 2> /dev/null
+  tmux -L pcsim-test new-session -d -x "$1" -y "$2" \
+    "$pcsim --clock 2026-03-01T12:00:00 --until 30 $dos/VLHKOMER.COM"
+  # Until the program's title is drawn (at most 10 s).
+  for _ in $(seq 50); do
+    tmux -L pcsim-test capture-pane -p -t 0 | grep -q "Program na cteni" && break
+    sleep 0.2
+  done
+  sleep 0.2
+  tmux -L pcsim-test capture-pane -p -t 0 | sed -n "${2}p" | sed 's/ *$//'
+  tmux -L pcsim-test send-keys -t 0 F12
+  sleep 0.3
+  tmux -L pcsim-test kill-server 2> /dev/null
+}
+check_row() {
+  if [ "$3" = "$4" ]; then pass "a terminal of $1x$2: its last row '$3'"; else fail "a terminal of $1x$2: its last row '$3', expected '$4'"; fi
+}
+check_row 80 26 "$(terminal_row 80 26 | cut -c1-11)" "COM1:DHT22 "
+check_row 80 25 "$(terminal_row 80 25)" "                             VLHKOMER"
+check_row 80 24 "$(terminal_row 80 24)" "F12 quits. Not shown: PC rows 24-25. Needs 80x26."
+check_row 40 10 "$(terminal_row 40 10)" "F12 quits. Not shown: PC rows 10-25, col"
+
 # ./run from another folder: the bench runs there, so a relative --report
 # and the log on the PC's drive (that folder by default) land there, and
 # nothing in the repository; it says where the log goes.
