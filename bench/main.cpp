@@ -23,6 +23,9 @@ using namespace Bench;
 
 namespace {
 constexpr int ExitCodeUsage = 2;
+// A sensor's levels last 26 to 80 us: a spread of a millisecond already
+// breaks every answer.
+constexpr uint64_t MostJitterUs = 1000;
 
 int Usage(const std::string& message) {
     std::cerr << "pcsim: " << message << "\n";
@@ -53,6 +56,26 @@ std::string CheckOutputs(const std::vector<std::pair<std::string, std::string>>&
     std::error_code ignored;
     fs::create_directory(snapshots, ignored);
     if (!fs::is_directory(snapshots, ignored)) return "--snapshots " + snapshots + ": cannot make that folder";
+    return "";
+}
+
+// Options that would do nothing in this run: a bad use, refused rather than
+// passed over in silence.
+std::string CheckUseless(const MachineSettings& settings, const std::string& captureChannel,
+                         const std::array<std::string, 4>& captureFiles, const std::vector<KeyStep>& steps,
+                         const std::string& snapshots) {
+    const bool captured = std::any_of(captureFiles.begin(), captureFiles.end(), [](auto& f) { return !f.empty(); });
+    if (!captureChannel.empty() && !captured) {
+        return "--capture-channel " + captureChannel + ": there is no --sensor COMn=capture:FILE to read it from";
+    }
+    const bool snaps = std::any_of(steps.begin(), steps.end(), [](const KeyStep& s) { return s.What == KeyStep::Snap; });
+    if (snaps && snapshots.empty()) return "--keys: 'snap' writes into --snapshots DIR, which is not given";
+    const auto& swaps = settings.Disk.Swaps;
+    for (size_t i = 1; i < swaps.size(); ++i) {
+        if (swaps[i].At == swaps[i - 1].At) {
+            return "--swap-disk: two disks put in at " + std::to_string(swaps[i].At / PsPerSecond) + " s";
+        }
+    }
     return "";
 }
 
@@ -121,13 +144,16 @@ int main(int argc, char** argv) {
     app.add_option("--frame", frame, "the exact 5 bytes the sensor sends, e.g. 028C015FEE")
         ->check(FrameBits(settings.Sensor));
     app.add_option("--jitter", settings.Sensor.JitterUs,
-                   "random spread of every sensor level, in microseconds (default 0)");
+                   "random spread of every sensor level, 0 to 1000 whole microseconds (default 0)")
+        ->check(WholeNumber(MostJitterUs, "wants 0 to 1000 whole microseconds"));
     app.add_option("--fault", fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)")
         ->check(FaultKind(settings.Sensor));
     app.add_option("--fault-every", settings.Sensor.FaultEvery,
                    "the fault spoils only every N-th answer (default 1: all)")
-        ->check(Within(1, UINT32_MAX, "wants 1 or more (every N-th answer)"));
-    app.add_option("--seed", settings.Sensor.Seed, "seed of the random values and jitter (default 1)");
+        ->check(Within(1, UINT32_MAX, "wants 1 or more (every N-th answer)"))
+        ->check(WholeNumber(UINT32_MAX, "wants 1 or more (every N-th answer)"));
+    app.add_option("--seed", settings.Sensor.Seed, "seed of the random values and jitter, a whole number (default 1)")
+        ->check(WholeNumber(UINT64_MAX, "wants a whole number from 0 on"));
     auto* clockOption =
         app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)")
             ->check(ClockStart(settings));
@@ -177,6 +203,11 @@ int main(int argc, char** argv) {
     }
     for (const std::string& sensor : sensors) {
         if (!ParseSensor(sensor, settings.Wirings, captureFiles, error)) return Usage(error);
+        const int port = sensor[3] - '1';  // ParseSensor took "COMn=" with n from 1 to 4
+        if (settings.Ports[port] == 0) {
+            return Usage("--sensor " + sensor + ": the BIOS table has no COM" + std::to_string(port + 1) +
+                         " (--ports gives 0 for it)");
+        }
     }
     for (int i = 0; i < 4; ++i) {
         if (captureFiles[i].empty()) continue;
@@ -195,6 +226,9 @@ int main(int argc, char** argv) {
         settings.Keys = steps;
     }
     if (untilOption->count() > 0) settings.Until = Picoseconds(until * double(PsPerSecond));
+    if (!(error = CheckUseless(settings, captureChannel, captureFiles, settings.Keys.value_or(std::vector<KeyStep>{}), snapshots)).empty()) {
+        return Usage(error);
+    }
     for (const std::string& capture : captureFiles) {
         if (!capture.empty() && !recordPath.empty() && SameFile(capture, recordPath)) {
             return Usage("--record " + recordPath + ": that is the recording the sensor plays (--sensor ...=capture:" +

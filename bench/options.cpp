@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <regex>
 
 namespace Bench {
 
@@ -18,8 +19,13 @@ std::string Lower(std::string text) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// The whole text as CLI11 reads a number (blanks before it are taken).
-bool Number(const std::string& text, double& value) { return CLI::detail::lexical_cast(text, value); }
+// The whole text as a decimal number, as CLI11 reads it (blanks before it
+// are taken): digits with an optional sign, point and exponent; no hex
+// (CLI11 alone would read 0x20 as 32), no "inf" or "nan".
+bool Number(const std::string& text, double& value) {
+    static const std::regex Decimal(R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+    return std::regex_match(text, Decimal) && CLI::detail::lexical_cast(text, value);
+}
 bool FiniteNumber(const std::string& text, double& value) { return Number(text, value) && std::isfinite(value); }
 
 // The whole text as hex digits, nothing else.
@@ -47,6 +53,17 @@ std::string TenthsRange(int lowest, int highest) {
     return range;
 }
 }  // namespace
+
+CLI::Validator WholeNumber(uint64_t highest, const std::string& wants) {
+    return {[highest, wants](std::string& text) {
+                uint64_t value = 0;
+                const char* end = text.data() + text.size();
+                const auto [stop, failure] = std::from_chars(text.data(), end, value);
+                const bool digits = !text.empty() && std::isdigit(uint8_t(text[0]));
+                return digits && failure == std::errc() && stop == end && value <= highest ? std::string() : wants;
+            },
+            ""};
+}
 
 CLI::Validator Within(double lowest, double highest, const std::string& wants) {
     const CLI::Range range(lowest, highest);

@@ -19,6 +19,8 @@ namespace Bench {
 // A number from lowest to highest, never NaN; the option's own text says
 // the range in the help.
 CLI::Validator Within(double lowest, double highest, const std::string& wants);
+// A whole number from 0 to highest in decimal digits: no sign, no point.
+CLI::Validator WholeNumber(uint64_t highest, const std::string& wants);
 // Four hex I/O bases, 0 = absent: 3F8,2F8,0,0.
 CLI::Validator PortTable(std::array<uint16_t, 4>& ports);
 // What the sensor measures, in tenths (45.6 -> 456), "random" or

@@ -121,6 +121,14 @@ refused "cannot write it" --keys "" --record "$work/no/such/lines.vcd"
 refused "no terminal on standard input" --ports 3F8,0,0,0
 if [ ! -e "$work/no" ]; then pass "no folder was made for a refused path"; else fail "a refused path made $work/no"; fi
 refused "--sent $work/no/sent.txt: cannot write it" --keys "" --sent "$work/no/sent.txt"
+# Options that would do nothing here are a bad use too.
+refused "--capture-channel SDA: there is no --sensor COMn=capture:FILE" --keys "" --capture-channel SDA
+refused "--sensor COM3=dht22: the BIOS table has no COM3" --keys "" --sensor COM3=dht22
+refused "--keys: 'snap' writes into --snapshots DIR" --keys "snap"
+refused "--swap-disk: two disks put in at 10 s" --keys "" --swap-disk "10:$work" --swap-disk "10:$work"
+refused "--jitter: wants 0 to 1000 whole microseconds" --keys "" --jitter 1.5
+refused "--seed: wants a whole number from 0 on" --keys "" --seed -1
+refused "--humidity: '0x20' is neither a number nor 'random'" --keys "" --humidity 0x20
 refused "--stdout $work/no/out.txt: cannot write it" --keys "" --stdout "$work/no/out.txt"
 
 # A program that is no file, or none at all: one line, exit code 2, and the

@@ -27,6 +27,7 @@ std::string Checked(MachineSettings& settings, const std::string& option, std::s
         {"--swap-disk", [&] { return DiskSwap(settings.Disk.Swaps); }},
         {"--clock", [&] { return ClockStart(settings); }},
         {"--drive", [] { return Folder(); }},
+        {"--jitter", [] { return WholeNumber(1000, "wants 0 to 1000"); }},
     };
     return validators.at(option)()(text);
 }
@@ -41,6 +42,15 @@ const Form Forms[] = {
     {"--mips", "1e-9", "wants 0.01 to 1000"},
     {"--mips", "nan", "wants 0.01 to 1000"},
     {"--mips", "fast", "wants 0.01 to 1000"},
+    {"--mips", "0x10", "wants 0.01 to 1000"},  // a number is decimal
+    {"--mips", "inf", "wants 0.01 to 1000"},
+    {"--jitter", "0", ""},
+    {"--jitter", "1000", ""},
+    {"--jitter", "1001", "wants 0 to 1000"},
+    {"--jitter", "-1", "wants 0 to 1000"},
+    {"--jitter", "1.5", "wants 0 to 1000"},
+    {"--jitter", "+3", "wants 0 to 1000"},
+    {"--jitter", "", "wants 0 to 1000"},
     {"--ports", "3f8,2F8,0,0", ""},
     {"--ports", "3F8,0,0", "wants four hex I/O bases like 3F8,2F8,0,0, not '3F8,0,0'"},
     {"--ports", "3F8,0,0,0,0", "wants four hex I/O bases"},
@@ -51,6 +61,7 @@ const Form Forms[] = {
     {"--humidity", "day:40-60", ""},
     {"--humidity", "-5", "wants 0.0 to 100.0 (%RH, what the sensor measures), random or day:MIN-MAX"},
     {"--humidity", "damp", "'damp' is neither a number nor 'random'"},
+    {"--humidity", "0x20", "'0x20' is neither a number nor 'random'"},
     {"--humidity", "day:60-40", "'day:60-40' wants day:MIN-MAX with MIN below MAX, both from 0.0 to 100.0"},
     {"--humidity", "day:0-101", "both from 0.0 to 100.0"},
     {"--temperature", "day:-10.5--2", ""},
