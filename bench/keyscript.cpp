@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "bench/screenfile.hpp"
+
 namespace Bench {
 
 namespace {
@@ -46,6 +48,33 @@ bool ReadQuoted(const std::string& script, size_t& at, std::string& text) {
     return false;
 }
 
+// A quoted text's characters as the PC's keyboard types them: UTF-8 beyond
+// ASCII as its code page 437 character, one key each, so that a letter is
+// never typed as two bytes (which an 8.3 name could cut between); false,
+// with the character in error, for one the code page does not have.
+bool ToCodePage(std::string& text, std::string& error) {
+    std::string typed;
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t lead = uint8_t(text[i]);
+        if (lead < 0x80) {
+            typed.push_back(char(lead));
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8Length(lead);
+        const std::string character = text.substr(i, length);
+        const int code = lead >= 0xC0 && character.size() == length ? Cp437Of(character) : 0;
+        if (code == 0) {
+            error = "key script: '" + character + "' in a quoted text is no character of code page 437";
+            return false;
+        }
+        typed.push_back(char(code));
+        i += length;
+    }
+    text = typed;
+    return true;
+}
+
 }  // namespace
 
 uint16_t KeyWordOfName(const std::string& name) {
@@ -73,6 +102,7 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyStep>& steps, std:
                 error = "key script: a quoted text has no closing quote";
                 return false;
             }
+            if (!ToCodePage(step.Chars, error)) return false;
             step.What = type ? KeyStep::Type : KeyStep::Text;
             if (step.Chars.empty()) continue;
             steps.push_back(step);

@@ -87,4 +87,17 @@ bool WriteSnapshot(const Bios& bios, const std::filesystem::path& folder, const 
     return bool(screen) && bool(attrs) && bool(cursor);
 }
 
+int Cp437Of(const std::string& utf8) {
+    for (int code = 0x80; code < 0x100; ++code) {
+        if (utf8 == Cp437Utf8(uint8_t(code))) return code;
+    }
+    return 0;
+}
+
+size_t Utf8Length(int lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    return lead >= 0xC0 ? 2 : 1;
+}
+
 }  // namespace Bench

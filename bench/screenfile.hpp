@@ -18,6 +18,11 @@ namespace Bench {
 
 // The UTF-8 text of a code page 437 character code.
 const char* Cp437Utf8(uint8_t code);
+// The code page 437 character (80h-FFh) of a UTF-8 sequence beyond ASCII,
+// or 0 when the code page has none.
+int Cp437Of(const std::string& utf8);
+// The bytes of the UTF-8 sequence that starts with lead.
+size_t Utf8Length(int lead);
 
 std::string ScreenText(const Bios& bios);
 std::string ScreenAttributes(const Bios& bios);

@@ -37,19 +37,6 @@ int AltWord(int ch) {
     return 0;
 }
 
-// The code page 437 character of a UTF-8 sequence, or 0.
-int Cp437Of(const std::string& utf8) {
-    for (int code = 0x80; code < 0x100; ++code) {
-        if (utf8 == Cp437Utf8(uint8_t(code))) return code;
-    }
-    return 0;
-}
-
-size_t Utf8Length(int lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    return lead >= 0xC0 ? 2 : 1;
-}
 }  // namespace
 
 void TranslateTyped(std::deque<int>& typed, std::deque<int>& keys) {

@@ -31,6 +31,9 @@ TEST(KeyScriptParse, ReadsEveryKindOfToken) {
         {"'it''s'", {{KeyStep::Text, 0, "it's", 0}}},
         {"type:'LOG.CSV' Enter", {{KeyStep::Type, 0, "LOG.CSV", 0}, {KeyStep::Key, 0x1C0D, "", 0}}},
         {"wait:1500 snap", {{KeyStep::Wait, 0, "", 1500}, {KeyStep::Snap, 0, "", 0}}},
+        // Beyond ASCII a character is one key, its code page 437 code.
+        {"'mereni \u00E9t\u00E9'", {{KeyStep::Text, 0, "mereni \x82t\x82", 0}}},
+        {"type:'\u00C4\u00DF'", {{KeyStep::Type, 0, "\x8E\xE1", 0}}},
     };
     for (const Case& c : cases) {
         std::vector<KeyStep> steps;
@@ -46,7 +49,9 @@ TEST(KeyScriptParse, NamesTheBadToken) {
         const char* Named;
     };
     const Case cases[] = {{"Enter Bogus", "Bogus"}, {"wait:", "wait:"}, {"wait:12x", "wait:12x"},
-                          {"'open", "quote"}, {"F11", "F11"}};
+                          {"'open", "quote"}, {"F11", "F11"},
+                          {"'\u20AC'", "no character of code page 437"},  // the euro sign
+                          {"'\xE9t'", "no character of code page 437"}};   // not UTF-8
     for (const Case& c : cases) {
         std::vector<KeyStep> steps;
         std::string error;
