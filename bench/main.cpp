@@ -35,10 +35,11 @@ int Usage(const std::string& message) {
 namespace fs = std::filesystem;
 
 // Whether a file can be written there, found out without touching it: an
-// existing file must be a writable file, a new one needs a writable folder.
+// existing one must be writable and no folder (a device such as /dev/null
+// will do), a new one needs a writable folder.
 bool Writable(const std::string& path) {
     std::error_code error;
-    if (fs::exists(path, error)) return fs::is_regular_file(path, error) && ::access(path.c_str(), W_OK) == 0;
+    if (fs::exists(path, error)) return !fs::is_directory(path, error) && ::access(path.c_str(), W_OK) == 0;
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;

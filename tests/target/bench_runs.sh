@@ -130,6 +130,13 @@ refused "--jitter: wants 0 to 1000 whole microseconds" --keys "" --jitter 1.5
 refused "--seed: wants a whole number from 0 on" --keys "" --seed -1
 refused "--humidity: '0x20' is neither a number nor 'random'" --keys "" --humidity 0x20
 refused "--stdout $work/no/out.txt: cannot write it" --keys "" --stdout "$work/no/out.txt"
+"$pcsim" --keys "" --stdout /dev/null --report /dev/null "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/null.err"
+check_null=$?
+if [ "$check_null" -eq 0 ] && [ ! -s "$work/null.err" ]; then
+  pass "--stdout and --report to /dev/null, a device that takes writes"
+else
+  fail "--stdout and --report to /dev/null: exit code $check_null, $(head -2 "$work/null.err")"
+fi
 
 # A program that is no file, or none at all: one line, exit code 2, and the
 # report of an earlier run left as it was (no output is touched before a run
