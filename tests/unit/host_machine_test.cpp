@@ -208,6 +208,18 @@ TEST_F(MachineTest, DefaultHandlerCountsBiosTicksAndEndsItsInterrupt) {
     EXPECT_EQ(endsOfInterrupt, 18);
 }
 
+TEST_F(MachineTest, DefaultHandlerWrapsTheCountAtMidnightAndSetsTheFlag) {
+    constexpr uint32_t MidnightFlag = 0x470;  // 0040:0070
+    Host::SetBiosWord(BiosTickCount, 0x00AF);  // 1800AFh: the day's last tick
+    Host::SetBiosWord(BiosTickCount + 2, 0x0018);
+    Host::Advance(StandardPeriodUs);
+    EXPECT_EQ(Host::BiosTicks(), 0u);
+    EXPECT_EQ(Host::PeekByte(MidnightFlag), 1);
+    Host::Advance(StandardPeriodUs);
+    EXPECT_EQ(Host::BiosTicks(), 1u);
+    EXPECT_EQ(Host::PeekByte(MidnightFlag), 1);
+}
+
 TEST_F(MachineTest, ChainedDefaultHandlerKeepsTheBiosCount) {
     InstallTickHandler(ChainingTickHandler);
     Host::Advance(OneSecond);
