@@ -62,6 +62,16 @@ void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMid
     SetMode(0x03);
 }
 
+void Bios::CountTick() {
+    uint32_t count = TickCountNow() + 1;
+    if (count == TicksPerDay) {
+        count = 0;
+        SetDataByte(MidnightFlag, 1);
+    }
+    SetDataWord(TickCount, uint16_t(count));
+    SetDataWord(TickCount + 2, uint16_t(count >> 16));
+}
+
 int Bios::StubVectorAt(uint16_t segment, uint16_t offset) {
     if (segment != CodeSegment || offset >= 0x400 || offset % 4 != 1) return -1;
     return offset / 4;

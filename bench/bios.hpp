@@ -7,7 +7,8 @@
 // calls a saved vector ends up in the bench's service. Vector 8 is the
 // exception: real x86 code that counts the tick at 0040:006C (with the
 // midnight roll-over at 1800B0h ticks), calls INT 1Ch, sends the
-// end-of-interrupt and returns.
+// end-of-interrupt and returns. CountTick is that count and roll-over in
+// C++, for a machine that runs its handlers as host functions.
 //
 // Not handled: video pages other than 0, modes other than 80x25 text,
 // scrolling windows, reading characters back through the BIOS.
@@ -59,6 +60,12 @@ struct Bios {
 
     // Fills the vectors, the data area, the code segment and a blank screen.
     void Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight);
+
+    // One tick of the timer handler: the count at 006Ch goes up by one, and
+    // on reaching a day's ticks it starts again at 0 and the midnight flag
+    // at 0070h is set (DOS clears it when it moves its date on).
+    void CountTick();
+    uint32_t TickCountNow() const { return DataWord(TickCount) | uint32_t(DataWord(TickCount + 2)) << 16; }
 
     static uint16_t StubOffset(uint8_t vector) { return uint16_t(vector * 4); }
     // The vector whose stub's int instruction is at segment:offset, or -1.

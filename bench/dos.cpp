@@ -39,6 +39,11 @@ void Dos::ConsoleWrite(uint8_t ch) {
     TheBios.Teletype(ch);
 }
 
+void Dos::Echo(uint8_t ch) {
+    ConsoleWrite(ch);
+    if (LineEcho != nullptr) LineEcho(ch);
+}
+
 bool Dos::KeyWaiting() const { return PendingScan_ >= 0 || !Keys.Keys.empty(); }
 
 uint8_t Dos::TakeChar() {
@@ -128,7 +133,7 @@ ServiceResult Dos::LineInput(uint8_t room, bool& complete) {
             continue;
         }
         if (ch == Cr) {
-            ConsoleWrite(Cr);
+            Echo(Cr);
             LineActive_ = false;
             complete = true;
             return ServiceResult::Ok();
@@ -136,18 +141,18 @@ ServiceResult Dos::LineInput(uint8_t room, bool& complete) {
         if (ch == Bs) {
             if (!Line_.empty()) {
                 Line_.pop_back();
-                ConsoleWrite(Bs);
-                ConsoleWrite(' ');
-                ConsoleWrite(Bs);
+                Echo(Bs);
+                Echo(' ');
+                Echo(Bs);
             }
         } else if (ch == Esc) {
             Line_.clear();
-            ConsoleWrite('\\');
-            ConsoleWrite(Cr);
-            ConsoleWrite(Lf);
+            Echo('\\');
+            Echo(Cr);
+            Echo(Lf);
         } else if (Line_.size() + 1 < room) {
             Line_.push_back(char(ch));
-            ConsoleWrite(ch);
+            Echo(ch);
         }
     }
 }

@@ -75,6 +75,11 @@ struct Dos {
     // The console's output routine, with tab expansion.
     void ConsoleWrite(uint8_t ch);
 
+    // Told of each character that line input (0Ah, and 3Fh on the console)
+    // echoes, once it is on the screen; null: no one is. Other console
+    // output does not reach it.
+    void (*LineEcho)(uint8_t ch) = nullptr;
+
     // DOS's own INT 24h handler, as COMMAND.COM has it: "Abort, Retry,
     // Fail?" on the console and the answer from the keyboard.
     ServiceResult CriticalPrompt(Cpu& cpu);
@@ -100,6 +105,7 @@ private:
     bool PollForKey(bool& endRun, bool seesBreak);
     ServiceResult ReadKey(Cpu& cpu, bool echo, bool checkBreak);
     ServiceResult LineInput(uint8_t room, bool& complete);
+    void Echo(uint8_t ch);
     void TakeMidnight();
     uint64_t HundredthsOfDay() const;
     std::array<uint8_t, 6> ClockRecord();  // what a read of CLOCK$ gives

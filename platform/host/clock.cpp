@@ -1,9 +1,17 @@
 // DOS's calendar clock: a moment set by the test, running on with simulated
-// time. The calendar is the host's (proleptic Gregorian, UTC, so no summer
-// time shifts), reached through timegm and gmtime_r.
+// time to the microsecond (so the hundredths move smoothly, not in steps of
+// the BIOS tick). Dates are the bench's calendar (std::chrono's civil
+// calendar, bench/calendar.hpp): proleptic Gregorian, no time zone, so no
+// summer time shifts; the weekday is numbered as INT 21h function 2Ah
+// numbers it.
+//
+// Not handled: setting the date or time from the program, and the BIOS tick
+// count or its midnight flag, which this clock does not read.
 #include <stdint.h>
-#include <time.h>
 
+#include <chrono>
+
+#include "bench/calendar.hpp"
 #include "platform/dosclock.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
@@ -11,28 +19,19 @@
 namespace {
 
 using namespace Host::Internal;
+using Microseconds = std::chrono::microseconds;
+using Moment = std::chrono::sys_time<Microseconds>;
 
-constexpr uint64_t MicrosecondsPerSecond = 1000000;
-constexpr uint64_t MicrosecondsPerHundredth = 10000;
-
-int64_t BaseSeconds = 0;       // the calendar moment set, in seconds since 1970
-uint64_t BaseMicroseconds = 0; // simulated time when it was set
-
-struct Moment {
-    tm Calendar;
-    uint8_t Hundredths;
-};
+Moment Base;                    // the calendar moment set
+uint64_t BaseMicroseconds = 0;  // simulated time when it was set
 
 // The moment a DOS date or time call sees: the call's own time counts first.
 Moment Current() {
     DosService();
-    uint64_t elapsed = Host::NowMicroseconds() - BaseMicroseconds;
-    time_t seconds = time_t(BaseSeconds + int64_t(elapsed / MicrosecondsPerSecond));
-    Moment moment{};
-    gmtime_r(&seconds, &moment.Calendar);
-    moment.Hundredths = uint8_t(elapsed % MicrosecondsPerSecond / MicrosecondsPerHundredth);
-    return moment;
+    return Base + Microseconds{Host::NowMicroseconds() - BaseMicroseconds};
 }
+
+std::chrono::sys_days DayOf(Moment moment) { return std::chrono::floor<std::chrono::days>(moment); }
 
 }  // namespace
 
@@ -44,28 +43,26 @@ void ResetClock() { Host::SetDateTime(2000, 1, 1, 0, 0, 0); }
 
 namespace Host {
 
+// A day past the month's end runs on into the next month, as a count of
+// days from the month's first would.
 void SetDateTime(int year, int month, int day, int hour, int minute, int second) {
-    tm calendar{};
-    calendar.tm_year = year - 1900;
-    calendar.tm_mon = month - 1;
-    calendar.tm_mday = day;
-    calendar.tm_hour = hour;
-    calendar.tm_min = minute;
-    calendar.tm_sec = second;
-    BaseSeconds = int64_t(timegm(&calendar));
+    const Bench::CalendarDate first = std::chrono::year{year} / std::chrono::month{unsigned(month)} / 1;
+    Base = std::chrono::sys_days{first} + std::chrono::days{day - 1} + std::chrono::hours{hour} +
+           std::chrono::minutes{minute} + std::chrono::seconds{second};
     BaseMicroseconds = NowMicroseconds();
 }
 
 }  // namespace Host
 
 DosDate DosGetDate() {
-    Moment moment = Current();
-    return DosDate{uint16_t(moment.Calendar.tm_year + 1900), uint8_t(moment.Calendar.tm_mon + 1),
-                   uint8_t(moment.Calendar.tm_mday), uint8_t(moment.Calendar.tm_wday)};
+    const Bench::CalendarDate date{DayOf(Current())};
+    return DosDate{uint16_t(int(date.year())), uint8_t(unsigned(date.month())), uint8_t(unsigned(date.day())),
+                   uint8_t(Bench::Weekday(date))};
 }
 
 DosTime DosGetTime() {
-    Moment moment = Current();
-    return DosTime{uint8_t(moment.Calendar.tm_hour), uint8_t(moment.Calendar.tm_min),
-                   uint8_t(moment.Calendar.tm_sec), moment.Hundredths};
+    const Moment moment = Current();
+    const std::chrono::hh_mm_ss<Microseconds> time{moment - DayOf(moment)};
+    return DosTime{uint8_t(time.hours().count()), uint8_t(time.minutes().count()), uint8_t(time.seconds().count()),
+                   uint8_t(time.subseconds().count() / 10000)};
 }

@@ -1,8 +1,8 @@
 // The bench's DOS (Bench::Dos) for the host build, over the machine's memory
 // and the bench's BIOS, keyboard buffer and file handles: DOS's key
-// functions (keyboard.cpp) and its console output routine run on it, so
-// console output expands tabs to the next multiple of 8 as the bench's DOS
-// does.
+// functions and its line input (keyboard.cpp, streams.cpp) and its console
+// output routine run on it, so console output expands tabs to the next
+// multiple of 8 as the bench's DOS does.
 //
 // Not handled here: what the platform functions make of the services (the
 // files that define them); the rest of the bench's DOS, which the host

@@ -6,12 +6,16 @@
 // gives it an address in a segment of its own; the BIOS's and DOS's default
 // handlers have fixed addresses of their own. A vector or a CallAsInterrupt
 // that leads to any other address stops the run: there is no code there.
+// The BIOS's timer handler counts the tick in the bench's BIOS data area
+// (wrapping at midnight and setting the midnight flag) and ends its
+// interrupt; it does not call INT 1Ch.
 #include <stdint.h>
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/bios.hpp"
 #include "bench/pic.hpp"
 #include "platform/exitproc.hpp"
 #include "platform/host/hostcontrol.hpp"
@@ -31,8 +35,6 @@ constexpr uint16_t ControllerCommand = 0x20;
 constexpr uint16_t ControllerMask = 0x21;
 constexpr uint8_t NonSpecificEoi = 0x20;
 constexpr uint8_t TimerIrq = 0;
-
-constexpr uint32_t BiosTickCountAddress = BiosDataBase + 0x6C;
 
 // Host functions entered by HostInterruptAddress, each at offset
 // index * EntrySpacing of EntrySegment. The table lives as long as the
@@ -56,10 +58,10 @@ Bench::Pic Controller;
 bool Delivering = false;    // a handler for IRQ 0 is running
 uint32_t Deliveries = 0;
 
+// The BIOS's timer handler: the bench's BIOS counts the tick (with its
+// midnight roll-over), then the handler ends its interrupt.
 void BiosTickHandler() {
-    uint32_t count = Host::BiosTicks() + 1;
-    Host::PokeWord(BiosTickCountAddress, uint16_t(count));
-    Host::PokeWord(BiosTickCountAddress + 2, uint16_t(count >> 16));
+    MachineBios().CountTick();
     BiosPortWrite(ControllerCommand, NonSpecificEoi);
 }
 
@@ -185,10 +187,7 @@ namespace Host {
 
 FarAddress DefaultTickHandler() { return BiosTickAddress; }
 
-uint32_t BiosTicks() {
-    return uint32_t(PeekWord(BiosTickCountAddress)) |
-           uint32_t(PeekWord(BiosTickCountAddress + 2)) << 16;
-}
+uint32_t BiosTicks() { return MachineBios().TickCountNow(); }
 
 uint32_t TickInterrupts() { return Deliveries; }
 

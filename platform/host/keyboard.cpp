@@ -1,6 +1,6 @@
 // The keyboard as DOS's character services see it, for the host build: the
 // bench's BIOS type-ahead buffer (Bench::Keyboard) and the bench's DOS
-// (Bench::Dos) for functions 07h, 0Bh and 0Ch and their break checks, so a
+// (Bench::Dos) for functions 07h, 0Ah, 0Bh and 0Ch and their break checks, so a
 // Ctrl-C, a Ctrl-Break and an extended key act as they do on the bench: the
 // buffer holds 15 keys, a Ctrl-Break empties it and leaves the word 0000h,
 // which a read that does not check takes as an extended key with scan code
@@ -12,11 +12,14 @@
 // at, so no work is done on the way. A read that waits lets simulated time
 // run to the next scheduled key; without one, the run stops. DOS's call of
 // the program's INT 23h, and its end of the program when the vector holds
-// DOS's own handler.
+// DOS's own handler. A line for function 0Ah is typed for it alone: the
+// keys waiting for other reads are set aside meanwhile and kept.
 #include <stdint.h>
 
 #include <algorithm>
 #include <deque>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/dos.hpp"
@@ -76,12 +79,13 @@ void RunBreakHandler() {
 // Runs an INT 21h function on the bench's DOS until it is done: after a
 // break, the program's INT 23h and the function again; while it waits for a
 // key, simulated time runs to the next scheduled one. Gives AL.
-uint8_t RunFunction(uint16_t ax, uint16_t dx) {
+uint8_t RunFunction(uint16_t ax, uint16_t dx, uint16_t ds = 0) {
     for (;;) {
         AdmitDueKeys();
         Bench::Cpu cpu;
         cpu.SetAx(ax);
         cpu.SetDx(dx);
+        cpu.Ds = ds;
         Bench::ServiceResult result = MachineDos().Int21(cpu);
         if (result.What == Bench::ServiceResult::Break) {
             RunBreakHandler();
@@ -101,9 +105,42 @@ size_t CharsOf(int key) {
     return ch == 0 || ch == 0xE0 ? 2 : 1;
 }
 
+// The keys waiting (in the buffer and held back), set aside while a line
+// is typed and given back after it, also when the run stops in the line.
+class KeysAside {
+public:
+    explicit KeysAside(std::deque<int> lineKeys)
+        : Buffered(std::exchange(Buffer.Keys, {})), Held(std::exchange(Typed, std::move(lineKeys))) {}
+    // Whatever joined while the line was typed comes after the keys set aside.
+    ~KeysAside() {
+        Held.insert(Held.end(), Buffer.Keys.begin(), Buffer.Keys.end());
+        Held.insert(Held.end(), Typed.begin(), Typed.end());
+        Buffer.Keys = std::move(Buffered);
+        Typed = std::move(Held);
+        Bench::FeedKeys(Typed, Buffer);
+    }
+    KeysAside(const KeysAside&) = delete;
+    KeysAside& operator=(const KeysAside&) = delete;
+
+private:
+    std::deque<uint16_t> Buffered;
+    std::deque<int> Held;
+};
+
 }  // namespace
 
 namespace Host::Internal {
+
+// The line's characters and Enter, typed into an empty buffer; more than it
+// holds join it as the line input takes them.
+void TypedLineInput(const std::string& line, FarAddress buffer) {
+    std::deque<int> keys;
+    for (char ch : line) keys.push_back(uint8_t(ch));
+    keys.push_back('\r');
+    AdmitDueKeys();
+    KeysAside aside{std::move(keys)};
+    RunFunction(0x0A00, buffer.Offset, buffer.Segment);
+}
 
 // Function 0Bh acts on a waiting break as every checking function does,
 // and changes nothing else.

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "platform/interrupts.hpp"
 
 namespace Bench {
@@ -59,6 +61,10 @@ void CheckForBreak();
 
 // Console output at the BIOS cursor, as DOS writes to the screen (dos.cpp).
 void ConsoleWrite(const char* chars, size_t count);
+
+// DOS's line input (function 0Ah) into the buffer at address, of a line
+// typed for it alone: keys waiting for other reads stay waiting (keyboard.cpp).
+void TypedLineInput(const std::string& line, FarAddress buffer);
 
 // The bench's BIOS (screen.cpp), file handles (files.cpp) and keyboard
 // buffer (keyboard.cpp), and the bench's DOS over them (dos.cpp).

@@ -3,16 +3,19 @@
 //
 // Standard output is never redirected here; as DOS's output to the console
 // (function 40h), it acts on a waiting break before it writes anything, and
-// expands tabs (the bench's DOS, dos.cpp). Line input is DOS's: it checks
-// for a break first, keeps what fits, echoes what it kept as typing would
-// and ends the echo with a line end. An Esc (27) in a pushed line is the key
-// as DOS's line input takes it: what was typed before it is dropped, and the
-// echo shows "\" and goes on at the start of the next row.
+// expands tabs (the bench's DOS, dos.cpp). Line input is the bench's DOS
+// function 0Ah, as the DOS build calls it: the pushed line is typed for it
+// with Enter, into a buffer in DOS's own data that keeps up to 254
+// characters; it checks for a break first, echoes what it keeps (so an Esc
+// drops what was typed before it and shows "\" and a line end), and the
+// CR of Enter; a line feed follows, and the caller gets what fits in its
+// room. The echo is captured as the output is.
 #include <stdint.h>
 
 #include <deque>
 #include <string>
 
+#include "bench/dos.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
 #include "platform/stdstream.hpp"
@@ -21,7 +24,10 @@ namespace {
 
 using namespace Host::Internal;
 
-constexpr char Esc = 27;
+// Function 0Ah's buffer: [room with the CR][count][text, CR]. It keeps at
+// most 254 characters.
+constexpr FarAddress LineBuffer{0x0000, 0x0090};
+constexpr uint8_t MostTyped = 254;
 
 std::string Captured;
 std::deque<std::string> InputLines;
@@ -38,6 +44,7 @@ namespace Host::Internal {
 void ResetStreams() {
     Captured.clear();
     InputLines.clear();
+    MachineDos().LineEcho = [](uint8_t ch) { Captured += char(ch); };
 }
 
 }  // namespace Host::Internal
@@ -68,14 +75,14 @@ uint8_t StdReadLine(char* chars, uint8_t room) {
     if (InputLines.empty()) throw Host::HostStop{"input lines exhausted"};
     std::string line = InputLines.front();
     InputLines.pop_front();
-    for (size_t esc = line.find(Esc); esc != std::string::npos; esc = line.find(Esc)) {
-        Show(line.data(), esc);
-        Show("\\\r\n", 3);
-        line.erase(0, esc + 1);
-    }
-    uint8_t kept = uint8_t(line.size() < room ? line.size() : room);
-    line.copy(chars, kept);
-    Show(line.data(), kept);
-    Show("\r\n", 2);
+    const uint32_t buffer = LinearOf(LineBuffer);
+    MemoryAt(buffer) = MostTyped + 1;
+    MemoryAt(buffer + 1) = 0;
+    TypedLineInput(line, LineBuffer);
+    // The console echoes the CR of Enter but no line feed: move down a row.
+    StdWrite("\n", 1);
+    const uint8_t typed = MemoryAt(buffer + 1);
+    const uint8_t kept = typed < room ? typed : room;
+    for (uint8_t i = 0; i < kept; ++i) chars[i] = char(MemoryAt(buffer + 2 + i));
     return kept;
 }

@@ -208,6 +208,18 @@ TEST_F(MachineTest, DefaultHandlerCountsBiosTicksAndEndsItsInterrupt) {
     EXPECT_EQ(endsOfInterrupt, 18);
 }
 
+TEST_F(MachineTest, DefaultHandlerWrapsTheCountAtMidnightAndSetsTheFlag) {
+    constexpr uint32_t MidnightFlag = 0x470;  // 0040:0070
+    Host::SetBiosWord(BiosTickCount, 0x00AF);  // 1800AFh: the day's last tick
+    Host::SetBiosWord(BiosTickCount + 2, 0x0018);
+    Host::Advance(StandardPeriodUs);
+    EXPECT_EQ(Host::BiosTicks(), 0u);
+    EXPECT_EQ(Host::PeekByte(MidnightFlag), 1);
+    Host::Advance(StandardPeriodUs);
+    EXPECT_EQ(Host::BiosTicks(), 1u);
+    EXPECT_EQ(Host::PeekByte(MidnightFlag), 1);
+}
+
 TEST_F(MachineTest, ChainedDefaultHandlerKeepsTheBiosCount) {
     InstallTickHandler(ChainingTickHandler);
     Host::Advance(OneSecond);
@@ -456,17 +468,56 @@ TEST_F(MachineTest, ModeSetClearsTheScreen) {
     EXPECT_EQ(Host::CursorShape(), 0x2000);
 }
 
-TEST_F(MachineTest, LineInputKeepsWhatFitsAndEchoes) {
+// Line input is DOS's function 0Ah with room for 254 characters, as the DOS
+// build calls it: the whole line is echoed (up to 254 characters), and the
+// caller gets what fits in its room.
+TEST_F(MachineTest, LineInputEchoesTheWholeLineAndKeepsWhatFits) {
+    const std::string longLine(300, 'x');
+    const struct {
+        std::string Line;
+        uint8_t Room;
+        std::string Kept, Echo;
+    } cases[] = {
+        {"hello world", 5, "hello", "hello world\r\n"},
+        {"", 5, "", "\r\n"},
+        {"abc", 255, "abc", "abc\r\n"},
+        {"ab\x1b" "cd", 255, "cd", "ab\\\r\ncd\r\n"},
+        {longLine, 255, std::string(254, 'x'), std::string(254, 'x') + "\r\n"},
+        {longLine, 10, std::string(10, 'x'), std::string(254, 'x') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line.substr(0, 20));
+        Host::Reset();
+        Host::PushInputLine(c.Line);
+        std::string chars(256, '#');
+        const uint8_t kept = StdReadLine(chars.data(), c.Room);
+        EXPECT_EQ(chars.substr(0, kept), c.Kept);
+        EXPECT_EQ(chars[kept], '#');
+        EXPECT_EQ(Host::StdOut(), c.Echo);
+    }
+}
+
+TEST_F(MachineTest, LineInputMovesToTheNextRowAndNeedsAPushedLine) {
     Host::PushInputLine("hello world");
     Host::PushInputLine("");
     char chars[8] = {'#', '#', '#', '#', '#', '#', '#', '#'};
     EXPECT_EQ(StdReadLine(chars, 5), 5);
-    EXPECT_EQ(std::string(chars, 6), "hello#");
     EXPECT_EQ(StdReadLine(chars, 5), 0);
-    EXPECT_EQ(Host::StdOut(), "hello\r\n\r\n");
     EXPECT_EQ(Host::CursorRow(), 2);
     EXPECT_EQ(Host::CursorColumn(), 0);
     EXPECT_THROW(StdReadLine(chars, 5), Host::HostStop);
+}
+
+// Keys typed ahead for other reads are not taken by a line input, and are
+// still there after it.
+TEST_F(MachineTest, LineInputLeavesWaitingKeysWaiting) {
+    for (char ch : std::string("0123456789abcdefghij")) Host::PushChar(uint8_t(ch));  // more than the buffer holds
+    Host::PushInputLine("a line longer than the sixteen keys of the buffer");
+    char chars[64];
+    EXPECT_EQ(StdReadLine(chars, 64), 49);
+    std::string keys;
+    while (Host::KeysWaiting() > 0) keys += char(DosReadCharacter());
+    EXPECT_EQ(keys, "0123456789abcdefghij");
 }
 
 // ---- Calendar clock ------------------------------------------------------

@@ -1,6 +1,7 @@
 // Console output as DOS writes it through the BIOS teletype: at the cursor,
 // wrapping after column 80, CR, LF, BS, the bell ignored, tabs expanded, and
-// the whole screen scrolled up with attribute 7 at the bottom.
+// the whole screen scrolled up with attribute 7 at the bottom; and the
+// line input's echo, which its hook hears as well.
 #include <gtest/gtest.h>
 
 #include "bench/bios.hpp"
@@ -174,6 +175,42 @@ TEST_F(Console, SnapshotShowsCodePage437AsUtf8) {
     EXPECT_EQ(attrs.substr(0, 9), "07 07 07 ");
     EXPECT_EQ(std::count(attrs.begin(), attrs.end(), '\n'), 25);
     EXPECT_EQ(attrs.find('\n'), size_t(80 * 3 - 1));
+}
+
+std::string HeardEcho;
+
+TEST_F(Console, LineInputsHookHearsItsEchoAndNoOtherOutput) {
+    struct Case {
+        const char* Keys;
+        uint8_t Room;  // with the CR
+        const char* Echo;
+        const char* Kept;
+    };
+    const Case cases[] = {
+        {"abc\r", 10, "abc\r", "abc"},
+        {"ab\bc\r", 10, "ab\b \bc\r", "ac"},
+        {"ab\x1b" "cd\r", 10, "ab\\\r\ncd\r", "cd"},
+        {"abcdef\r", 4, "abc\r", "abc"},  // the rest is not kept, so not echoed
+    };
+    constexpr uint16_t BufferSegment = 0x1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        SetUp();
+        HeardEcho.clear();
+        TheDos.LineEcho = [](uint8_t ch) { HeardEcho += char(ch); };
+        Write("prompt: ");
+        for (const char* key = c.Keys; *key != 0; ++key) ASSERT_TRUE(Keys.Push(uint8_t(*key)));
+        Mem.Write8(Linear(BufferSegment, 0), c.Room);
+        Cpu cpu;
+        cpu.SetAx(0x0A00);
+        cpu.Ds = BufferSegment;
+        cpu.SetDx(0);
+        EXPECT_EQ(TheDos.Int21(cpu).What, ServiceResult::Done);
+        std::string kept;
+        for (uint8_t i = 0; i < Mem.Read8(Linear(BufferSegment, 1)); ++i) kept += char(Mem.Read8(Linear(BufferSegment, uint16_t(2 + i))));
+        EXPECT_EQ(kept, c.Kept);
+        EXPECT_EQ(HeardEcho, c.Echo);
+    }
 }
 
 }  // namespace
