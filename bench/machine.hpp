@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bios.hpp"
@@ -80,9 +81,23 @@ struct MachineSettings {
     uint64_t JunkSeed = 0x5EED;
 };
 
+// How a run ended.
+enum class RunEnding {
+    NotEnded,        // running, or not run yet
+    ProgramExit,     // the program ended, or DOS ended it (its Ctrl-C or divide-error handler)
+    CriticalAbort,   // the program's INT 24h handler answered abort
+    TimeLimit,       // the emulated time reached --until
+    EndOfKeyScript,  // the program waited at the keyboard with the key script used up
+    Quit,            // the front end ended the run
+    Fault,           // the bench stopped the run: FaultMessage() says why
+};
+
+// The ending in the words of the run report ("time limit"); none for NotEnded.
+std::string_view EndingWords(RunEnding ending);
+
 struct RunReport {
     int ExitCode = 0;
-    std::string Ending;  // how the run ended, in words
+    RunEnding Ending = RunEnding::NotEnded;
     double EmulatedSeconds = 0;
     uint64_t Instructions = 0;
     uint32_t PitDivisorAtExit = 0;
@@ -136,7 +151,7 @@ public:
 
     RunReport Report() const;
     const std::string& FaultMessage() const { return Fault_; }
-    const std::string& Ending() const { return Ending_; }  // how the run ended, in words
+    RunEnding Ending() const { return Ending_; }
 
     Picoseconds Now() const { return Instructions_ * InstructionPs_ + ExtraPs_; }
     uint64_t Instructions() const { return Instructions_; }
@@ -195,7 +210,7 @@ private:
     uint8_t PortRead(uint16_t port, bool& ok);
     bool PortWrite(uint16_t port, uint8_t value);
     int UartIndex(uint16_t port) const;
-    void Finish(int code, const std::string& ending);
+    void Finish(int code, RunEnding ending);
 
     uc_struct* Uc_ = nullptr;
     Cpu Known_;  // the registers as ReadCpu found them, while KnownValid_
@@ -221,7 +236,7 @@ private:
     bool RunningRewritten_ = false;  // a store went into the running block's bytes
     int ExitCode_ = 0;
     bool Ended_ = false;
-    std::string Ending_;
+    RunEnding Ending_ = RunEnding::NotEnded;
     std::string Fault_;
 
     // Changes the program can observe, for idle skipping.

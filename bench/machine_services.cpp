@@ -214,7 +214,7 @@ void Machine::CriticalReturn(Cpu& cpu) {
     const uint8_t function = caller.Ah();
     if (answer == Abort) {
         ExitCode_ = 0;
-        Ending_ = "critical error abort";
+        Ending_ = RunEnding::CriticalAbort;
         StopWith(Stop::Exit);
         return;
     }
