@@ -44,7 +44,6 @@
 #include "bench/dht22.hpp"
 #include "bench/dos.hpp"
 #include "bench/files.hpp"
-#include "bench/histogram.hpp"
 #include "bench/keyboard.hpp"
 #include "bench/keyscript.hpp"
 #include "bench/memory.hpp"
@@ -52,6 +51,7 @@
 #include "bench/pit.hpp"
 #include "bench/recorder.hpp"
 #include "bench/storepath.hpp"
+#include "bench/tickprofiler.hpp"
 #include "bench/time.hpp"
 #include "bench/uart.hpp"
 
@@ -250,17 +250,7 @@ private:
     std::vector<std::pair<uint32_t, uint8_t>> WriteLog_;
     StorePath Stores_;
 
-    // IRQ 0 handlers in progress: where each returns to, and when it began.
-    struct TickFrame {
-        uint64_t ReturnLinear;
-        uint16_t Ss;
-        uint16_t Sp;
-        uint64_t StartInstructions;
-    };
-    std::vector<TickFrame> TickFrames_;
-    uint64_t WatchReturn_ = UINT64_MAX;
-    Histogram TickInstructions_;  // per delivered IRQ 0, to its iret
-    uint64_t Ticks_ = 0;
+    TickProfiler Ticks_;
     uint32_t BiosTicksAtStart_ = 0;
 
     // The DOS call whose critical error the INT 24h handler is deciding.

@@ -40,7 +40,7 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
     FinishBlock(address);
     CurrentLinear_ = address;
     Stores_.SeeCode(address, size);
-    if (address == WatchReturn_) TickReturned();
+    if (Ticks_.AtReturn(address)) TickReturned();
     // Most blocks: no deadline, nothing to watch, no change, not yet time to
     // look at the registers.
     const bool quiet = Instructions_ < StopAt_ && !WatchInterruptFlag_ && EffectCount_ == LastSeenEffects_ &&
