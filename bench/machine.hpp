@@ -41,6 +41,7 @@
 
 #include "bench/bios.hpp"
 #include "bench/blocks.hpp"
+#include "bench/critical.hpp"
 #include "bench/dht22.hpp"
 #include "bench/dos.hpp"
 #include "bench/files.hpp"
@@ -253,14 +254,7 @@ private:
     TickProfiler Ticks_;
     uint32_t BiosTicksAtStart_ = 0;
 
-    // The DOS call whose critical error the INT 24h handler is deciding.
-    struct PendingCritical {
-        Cpu Caller;           // its registers, IP at the int 21h of its stub
-        uint8_t Allowed = 0;  // the answers allowed, as in AH
-    };
-    PendingCritical Critical_;
-    uint64_t CriticalErrors_ = 0;
-    std::array<uint64_t, 4> CriticalAnswers_{};
+    CriticalState Critical_;
 
     std::FILE* Stdout_ = nullptr;
     bool Trace_ = false;  // PCSIM_TRACE: each return of the emulator on stderr

@@ -29,8 +29,8 @@ RunReport Machine::Report() const {
     report.IdleSkips = IdleSkips_;
     report.SkippedSeconds = double(SkippedPs_) / double(PsPerSecond);
     report.DosCalls = TheDos.Calls;
-    report.CriticalErrors = CriticalErrors_;
-    report.CriticalAnswers = CriticalAnswers_;
+    report.CriticalErrors = Critical_.Count();
+    report.CriticalAnswers = Critical_.Answers();
     report.Snapshots = SnapshotCount;
     report.CursorRow = TheBios.CursorRow() + 1;
     report.CursorColumn = TheBios.CursorColumn() + 1;
