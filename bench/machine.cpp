@@ -113,6 +113,7 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     for (auto& uart : Uarts) uart.Reset();
     Ticks_.Reset();
     Critical_.Reset();
+    Idle_.Reset();
 
     // The PSP: INT 20h at 0, the top of memory, the vectors DOS gives back,
     // no environment strings, an empty command tail.

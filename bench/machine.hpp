@@ -45,6 +45,7 @@
 #include "bench/dht22.hpp"
 #include "bench/dos.hpp"
 #include "bench/files.hpp"
+#include "bench/idle.hpp"
 #include "bench/keyboard.hpp"
 #include "bench/keyscript.hpp"
 #include "bench/memory.hpp"
@@ -197,7 +198,6 @@ private:
     void SyncIp();    void StopWith(Stop why);
     void FaultStop(const std::string& message);
     void UpdateStopAt();
-    void DropCandidate();
     Picoseconds NextEventTime() const;
     void TakeTimerEdges();
     bool DeliverIrq0();
@@ -220,8 +220,6 @@ private:
     Picoseconds InstructionPs_ = 125000;
     uint64_t Instructions_ = 0;
     Picoseconds ExtraPs_ = 0;
-    Picoseconds SkippedPs_ = 0;
-    uint64_t IdleSkips_ = 0;
     uint64_t StopAt_ = 0;
     Stop Stop_ = Stop::None;
     bool WatchInterruptFlag_ = false;
@@ -240,15 +238,7 @@ private:
     RunEnding Ending_ = RunEnding::NotEnded;
     std::string Fault_;
 
-    // Changes the program can observe, for idle skipping.
-    uint64_t EffectCount_ = 0;
-    uint64_t LastSeenEffects_ = UINT64_MAX;
-    uint32_t QuietBlocks_ = 0;
-    uint32_t LookInterval_ = 32;
-    bool CandidateValid_ = false;
-    uint64_t CandidateAddress_ = 0;
-    std::array<uint32_t, 16> CandidateRegisters_{};
-    std::vector<std::pair<uint32_t, uint8_t>> WriteLog_;
+    IdleDetector Idle_{Mem};
     StorePath Stores_;
 
     TickProfiler Ticks_;

@@ -26,8 +26,8 @@ RunReport Machine::Report() const {
     }
     report.TickInstructionsMedian = Ticks_.Instructions().Median();
     report.TickInstructionsMax = Ticks_.Instructions().Max();
-    report.IdleSkips = IdleSkips_;
-    report.SkippedSeconds = double(SkippedPs_) / double(PsPerSecond);
+    report.IdleSkips = Idle_.Skips();
+    report.SkippedSeconds = double(Idle_.SkippedPs()) / double(PsPerSecond);
     report.DosCalls = TheDos.Calls;
     report.CriticalErrors = Critical_.Count();
     report.CriticalAnswers = Critical_.Answers();

@@ -121,7 +121,7 @@ void Machine::NativeService(int vector, Cpu& cpu) {
     switch (result.What) {
     case ServiceResult::Done:
     case ServiceResult::Pure: {
-        if (result.What == ServiceResult::Done) ++EffectCount_;
+        if (result.What == ServiceResult::Done) Idle_.NoteEffect();
         if (givesFlags) {
             // The stub's iret takes the caller's flags from the stack: the
             // service's carry and zero flags go there.
@@ -218,7 +218,7 @@ void Machine::CriticalReturn(Cpu& cpu) {
         flags = uint16_t(answer == Answer::Fail ? flags | Cpu::CarryFlag : flags & ~Cpu::CarryFlag);
         Mem.Write16(frame + 4, flags);
     }
-    ++EffectCount_;
+    Idle_.NoteEffect();
     WriteCpu(caller);
 }
 
