@@ -239,13 +239,20 @@ void Machine::RecoverFromException() {
 
 std::string_view EndingWords(RunEnding ending) {
     switch (ending) {
-    case RunEnding::NotEnded: return "";
-    case RunEnding::ProgramExit: return "program exit";
-    case RunEnding::CriticalAbort: return "critical error abort";
-    case RunEnding::TimeLimit: return "time limit";
-    case RunEnding::EndOfKeyScript: return "end of key script";
-    case RunEnding::Quit: return "quit";
-    case RunEnding::Fault: return "fault";
+    case RunEnding::NotEnded:
+        return "";
+    case RunEnding::ProgramExit:
+        return "program exit";
+    case RunEnding::CriticalAbort:
+        return "critical error abort";
+    case RunEnding::TimeLimit:
+        return "time limit";
+    case RunEnding::EndOfKeyScript:
+        return "end of key script";
+    case RunEnding::Quit:
+        return "quit";
+    case RunEnding::Fault:
+        return "fault";
     }
     return "";
 }

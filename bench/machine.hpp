@@ -238,13 +238,13 @@ private:
     RunEnding Ending_ = RunEnding::NotEnded;
     std::string Fault_;
 
-    IdleDetector Idle_{Mem};
+    IdleDetector Idle_{Mem};  // the loop check of idle skipping
     StorePath Stores_;
 
-    TickProfiler Ticks_;
+    TickProfiler Ticks_;  // IRQ 0 deliveries, and their instructions to the iret
     uint32_t BiosTicksAtStart_ = 0;
 
-    CriticalState Critical_;
+    CriticalState Critical_;  // INT 24h: the call its handler decides, the counts
 
     std::FILE* Stdout_ = nullptr;
     bool Trace_ = false;  // PCSIM_TRACE: each return of the emulator on stderr
