@@ -65,10 +65,11 @@ public:
     void SeeStore(uint64_t address, int size, int64_t value) {
         if (!CandidateValid_ || address + uint64_t(size) > MemoryBytes) return;
         const uint64_t bits = uint64_t(value);
+        Memory& memory = Mem_;  // read once: the log's stores would make the compiler read it again
         for (int i = 0; i < size; ++i) {
-            const uint32_t at = uint32_t(address + uint64_t(i));
-            const uint8_t byte = i < 8 ? uint8_t(bits >> (8 * i)) : uint8_t(~Mem_.Bytes[at]);
-            if (Mem_.Bytes[at] != byte) Mem_.Note(at);
+            const uint64_t at = address + uint64_t(i);
+            const uint8_t byte = i < 8 ? uint8_t(bits >> (8 * i)) : uint8_t(~memory.Bytes[at]);
+            if (memory.Bytes[at] != byte) memory.Note(uint32_t(at));
         }
     }
 
