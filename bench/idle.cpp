@@ -16,23 +16,6 @@ void IdleDetector::Reset() {
     SkippedPs_ = 0;
 }
 
-bool IdleDetector::LookDue(uint64_t address) {
-    if (Effects_ != SeenEffects_) {
-        SeenEffects_ = Effects_;
-        QuietBlocks_ = 0;
-        LookInterval_ = QuietBlocksBeforeLook;
-        DropCandidate();
-        return false;
-    }
-    if (++QuietBlocks_ < LookInterval_) return false;
-    if (CandidateValid_ && address != CandidateAddress_) {
-        // Not back at the candidate within the interval: it was no loop.
-        if (QuietBlocks_ > 2 * LookInterval_ + 64) DropCandidate();
-        return false;
-    }
-    return true;
-}
-
 bool IdleDetector::Look(uint64_t address, const Registers& registers) {
     if (CandidateValid_ && registers == CandidateRegisters_ && !Mem_.LogOverflow) {
         // The same registers; memory is the same when every byte written
@@ -61,11 +44,6 @@ void IdleDetector::Jumped(Picoseconds skipped) {
         SkippedPs_ += skipped;
         ++Skips_;
     }
-}
-
-void IdleDetector::DropCandidate() {
-    CandidateValid_ = false;
-    Mem_.SetLog(nullptr);
 }
 
 }  // namespace Bench

@@ -54,7 +54,22 @@ public:
     }
     // The block at 'address' did not pass quietly: whether to read the
     // registers and Look. A change starts the count again.
-    bool LookDue(uint64_t address);
+    bool LookDue(uint64_t address) {
+        if (Effects_ != SeenEffects_) {
+            SeenEffects_ = Effects_;
+            QuietBlocks_ = 0;
+            LookInterval_ = QuietBlocksBeforeLook;
+            DropCandidate();
+            return false;
+        }
+        if (++QuietBlocks_ < LookInterval_) return false;
+        if (CandidateValid_ && address != CandidateAddress_) {
+            // Not back at the candidate within the interval: it was no loop.
+            if (QuietBlocks_ > 2 * LookInterval_ + 64) DropCandidate();
+            return false;
+        }
+        return true;
+    }
     // The registers at the block at 'address': true when the loop is idle
     // (back at the candidate with its registers and memory); otherwise the
     // block becomes the candidate.
@@ -67,9 +82,8 @@ public:
         const uint64_t bits = uint64_t(value);
         Memory& memory = Mem_;  // read once: the log's stores would make the compiler read it again
         for (int i = 0; i < size; ++i) {
-            const uint64_t at = address + uint64_t(i);
-            const uint8_t byte = i < 8 ? uint8_t(bits >> (8 * i)) : uint8_t(~memory.Bytes[at]);
-            if (memory.Bytes[at] != byte) memory.Note(uint32_t(at));
+            const uint8_t byte = i < 8 ? uint8_t(bits >> (8 * i)) : uint8_t(~memory.Bytes[address + uint64_t(i)]);
+            if (memory.Bytes[address + uint64_t(i)] != byte) memory.Note(uint32_t(address + uint64_t(i)));
         }
     }
 
@@ -81,7 +95,10 @@ public:
     Picoseconds SkippedPs() const { return SkippedPs_; }
 
 private:
-    void DropCandidate();
+    void DropCandidate() {
+        CandidateValid_ = false;
+        Mem_.SetLog(nullptr);
+    }
 
     Memory& Mem_;
     uint64_t Effects_ = 0;
