@@ -17,6 +17,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -73,7 +74,26 @@ public:
     // The registers at the block at 'address': true when the loop is idle
     // (back at the candidate with its registers and memory); otherwise the
     // block becomes the candidate.
-    bool Look(uint64_t address, const Registers& registers);
+    bool Look(uint64_t address, const Registers& registers) {
+        if (CandidateValid_ && registers == CandidateRegisters_ && !Mem_.LogOverflow) {
+            // The same registers; memory is the same when every byte written
+            // since has its old value again.
+            const bool same = std::all_of(WriteLog_.begin(), WriteLog_.end(),
+                                          [&](const auto& entry) { return Mem_.Bytes[entry.first] == entry.second; });
+            if (same) return true;
+        }
+        if (CandidateValid_) {
+            // A loop that changes its registers (a count, a computation): look
+            // less and less often, so that it runs at full speed.
+            QuietBlocks_ = 0;
+            LookInterval_ = std::min(LookInterval_ * 2, MostQuietBlocksBetweenLooks);
+        }
+        CandidateValid_ = true;
+        CandidateAddress_ = address;
+        CandidateRegisters_ = registers;
+        Mem_.SetLog(&WriteLog_);
+        return false;
+    }
 
     // A store of 'size' bytes of 'value' (the bytes past 8 unknown: taken
     // as changed) at 'address', before it reaches memory.
