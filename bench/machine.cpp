@@ -115,6 +115,9 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     ThePit.Reset();
     ThePic.Reset();
     for (auto& uart : Uarts) uart.Reset();
+    Ticks_.Reset();
+    Critical_.Reset();
+    Idle_.Reset();
 
     // The PSP: INT 20h at 0, the top of memory, the vectors DOS gives back,
     // no environment strings, an empty command tail.
@@ -238,7 +241,27 @@ void Machine::RecoverFromException() {
     WriteCpu(cpu);
 }
 
-void Machine::Finish(int code, const std::string& ending) {
+std::string_view EndingWords(RunEnding ending) {
+    switch (ending) {
+    case RunEnding::NotEnded:
+        return "";
+    case RunEnding::ProgramExit:
+        return "program exit";
+    case RunEnding::CriticalAbort:
+        return "critical error abort";
+    case RunEnding::TimeLimit:
+        return "time limit";
+    case RunEnding::EndOfKeyScript:
+        return "end of key script";
+    case RunEnding::Quit:
+        return "quit";
+    case RunEnding::Fault:
+        return "fault";
+    }
+    return "";
+}
+
+void Machine::Finish(int code, RunEnding ending) {
     Ended_ = true;
     ExitCode_ = code;
     Ending_ = ending;
@@ -249,7 +272,7 @@ int Machine::Run() {
     while (!Ended_) {
         TakeTimerEdges();
         if (Now() >= Settings.Until) {
-            Finish(ExitCodeTimeLimit, "time limit");
+            Finish(ExitCodeTimeLimit, RunEnding::TimeLimit);
             break;
         }
         DeliverIrq0();
@@ -277,26 +300,26 @@ int Machine::Run() {
                          double(Now()) / double(PsPerSecond));
         }
         if (Stop_ == Stop::Fault) {
-            Finish(ExitCodeBenchFault, "fault");
+            Finish(ExitCodeBenchFault, RunEnding::Fault);
             break;
         }
         if (error == UC_ERR_INSN_INVALID) {
             Fault_ = "invalid instruction at " + Where();
-            Finish(ExitCodeBenchFault, "fault");
+            Finish(ExitCodeBenchFault, RunEnding::Fault);
             break;
         }
         if (error != UC_ERR_OK) {
             Fault_ = std::string("emulator fault: ") + uc_strerror(error) + " at " + Where();
-            Finish(ExitCodeBenchFault, "fault");
+            Finish(ExitCodeBenchFault, RunEnding::Fault);
             break;
         }
         if (Stop_ == Stop::Deadline || Stop_ == Stop::Idle) SyncIp();
         switch (Stop_) {
         case Stop::Exit:
-            Finish(ExitCode_, Ending_.empty() ? "program exit" : Ending_);
+            Finish(ExitCode_, Ending_ == RunEnding::NotEnded ? RunEnding::ProgramExit : Ending_);
             break;
         case Stop::EndRun:
-            Finish(ExitCodeTimeLimit, "end of key script");
+            Finish(ExitCodeTimeLimit, RunEnding::EndOfKeyScript);
             break;
         case Stop::Exception:
             RecoverFromException();
@@ -305,7 +328,7 @@ int Machine::Run() {
         case Stop::Idle:
             if (!JumpToNextEvent()) {
                 Fault_ = "the program waits for an interrupt that cannot come, at " + Where();
-                Finish(ExitCodeBenchFault, "fault");
+                Finish(ExitCodeBenchFault, RunEnding::Fault);
             }
             break;
         case Stop::None: {
@@ -314,21 +337,21 @@ int Machine::Run() {
             uint16_t at = CurrentIp(cs);
             if (Mem.Read8(Linear(cs, at)) != 0xF4) {
                 Fault_ = "emulation stopped unexpectedly at " + Where();
-                Finish(ExitCodeBenchFault, "fault");
+                Finish(ExitCodeBenchFault, RunEnding::Fault);
                 break;
             }
             eip = uint16_t(at + 1);
             uc_reg_write(Uc_, UC_X86_REG_EIP, &eip);
             if (!JumpToNextEvent()) {
                 Fault_ = "hlt with interrupts disabled at " + Hex(cs, 4) + ":" + Hex(at, 4);
-                Finish(ExitCodeBenchFault, "fault");
+                Finish(ExitCodeBenchFault, RunEnding::Fault);
             }
             break;
         }
         default:
             break;
         }
-        if (!Ended_ && Front && !Front->Pace(*this)) Finish(ExitCodeTimeLimit, "quit");
+        if (!Ended_ && Front && !Front->Pace(*this)) Finish(ExitCodeTimeLimit, RunEnding::Quit);
     }
     if (Stdout_) std::fflush(Stdout_);
     return ExitCode_;

@@ -36,14 +36,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bios.hpp"
 #include "bench/blocks.hpp"
+#include "bench/critical.hpp"
 #include "bench/dht22.hpp"
 #include "bench/dos.hpp"
 #include "bench/files.hpp"
-#include "bench/histogram.hpp"
+#include "bench/idle.hpp"
 #include "bench/keyboard.hpp"
 #include "bench/keyscript.hpp"
 #include "bench/memory.hpp"
@@ -51,6 +53,7 @@
 #include "bench/pit.hpp"
 #include "bench/recorder.hpp"
 #include "bench/storepath.hpp"
+#include "bench/tickprofiler.hpp"
 #include "bench/time.hpp"
 #include "bench/uart.hpp"
 
@@ -84,9 +87,23 @@ struct MachineSettings {
     uint64_t JunkSeed = 0x5EED;
 };
 
+// How a run ended.
+enum class RunEnding {
+    NotEnded,        // running, or not run yet
+    ProgramExit,     // the program ended, or DOS ended it (its Ctrl-C or divide-error handler)
+    CriticalAbort,   // the program's INT 24h handler answered abort
+    TimeLimit,       // the emulated time reached --until
+    EndOfKeyScript,  // the program waited at the keyboard with the key script used up
+    Quit,            // the front end ended the run
+    Fault,           // the bench stopped the run: FaultMessage() says why
+};
+
+// The ending in the words of the run report ("time limit"); none for NotEnded.
+std::string_view EndingWords(RunEnding ending);
+
 struct RunReport {
     int ExitCode = 0;
-    std::string Ending;  // how the run ended, in words
+    RunEnding Ending = RunEnding::NotEnded;
     double EmulatedSeconds = 0;
     uint64_t Instructions = 0;
     uint32_t PitDivisorAtExit = 0;
@@ -140,7 +157,7 @@ public:
 
     RunReport Report() const;
     const std::string& FaultMessage() const { return Fault_; }
-    const std::string& Ending() const { return Ending_; }  // how the run ended, in words
+    RunEnding Ending() const { return Ending_; }
 
     Picoseconds Now() const { return Instructions_ * InstructionPs_ + ExtraPs_; }
     uint64_t Instructions() const { return Instructions_; }
@@ -186,7 +203,6 @@ private:
     void SyncIp();    void StopWith(Stop why);
     void FaultStop(const std::string& message);
     void UpdateStopAt();
-    void DropCandidate();
     Picoseconds NextEventTime() const;
     void TakeTimerEdges();
     bool DeliverIrq0();
@@ -200,7 +216,7 @@ private:
     uint8_t PortRead(uint16_t port, bool& ok);
     bool PortWrite(uint16_t port, uint8_t value);
     int UartIndex(uint16_t port) const;
-    void Finish(int code, const std::string& ending);
+    void Finish(int code, RunEnding ending);
 
     uc_struct* Uc_ = nullptr;
     Cpu Known_;  // the registers as ReadCpu found them, while KnownValid_
@@ -209,8 +225,6 @@ private:
     Picoseconds InstructionPs_ = 125000;
     uint64_t Instructions_ = 0;
     Picoseconds ExtraPs_ = 0;
-    Picoseconds SkippedPs_ = 0;
-    uint64_t IdleSkips_ = 0;
     uint64_t StopAt_ = 0;
     Stop Stop_ = Stop::None;
     bool WatchInterruptFlag_ = false;
@@ -226,41 +240,16 @@ private:
     bool RunningRewritten_ = false;  // a store went into the running block's bytes
     int ExitCode_ = 0;
     bool Ended_ = false;
-    std::string Ending_;
+    RunEnding Ending_ = RunEnding::NotEnded;
     std::string Fault_;
 
-    // Changes the program can observe, for idle skipping.
-    uint64_t EffectCount_ = 0;
-    uint64_t LastSeenEffects_ = UINT64_MAX;
-    uint32_t QuietBlocks_ = 0;
-    uint32_t LookInterval_ = 32;
-    bool CandidateValid_ = false;
-    uint64_t CandidateAddress_ = 0;
-    std::array<uint32_t, 16> CandidateRegisters_{};
-    std::vector<std::pair<uint32_t, uint8_t>> WriteLog_;
+    IdleDetector Idle_{Mem};  // the loop check of idle skipping
     StorePath Stores_;
 
-    // IRQ 0 handlers in progress: where each returns to, and when it began.
-    struct TickFrame {
-        uint64_t ReturnLinear;
-        uint16_t Ss;
-        uint16_t Sp;
-        uint64_t StartInstructions;
-    };
-    std::vector<TickFrame> TickFrames_;
-    uint64_t WatchReturn_ = UINT64_MAX;
-    Histogram TickInstructions_;  // per delivered IRQ 0, to its iret
-    uint64_t Ticks_ = 0;
+    TickProfiler Ticks_;  // IRQ 0 deliveries, and their instructions to the iret
     uint32_t BiosTicksAtStart_ = 0;
 
-    // The DOS call whose critical error the INT 24h handler is deciding.
-    struct PendingCritical {
-        Cpu Caller;           // its registers, IP at the int 21h of its stub
-        uint8_t Allowed = 0;  // the answers allowed, as in AH
-    };
-    PendingCritical Critical_;
-    uint64_t CriticalErrors_ = 0;
-    std::array<uint64_t, 4> CriticalAnswers_{};
+    CriticalState Critical_;  // INT 24h: the call its handler decides, the counts
 
     std::FILE* Stdout_ = nullptr;
     bool Trace_ = false;  // PCSIM_TRACE: each return of the emulator on stderr

@@ -6,15 +6,6 @@ namespace Bench {
 
 using namespace Parts;
 
-namespace {
-
-// A block has to pass this many times without any change before the loop
-// check reads the registers: it keeps the check off busy code.
-constexpr uint32_t QuietBlocksBeforeLook = 32;
-constexpr uint32_t MostQuietBlocksBetweenLooks = 16384;
-
-}  // namespace
-
 // The block that ran is counted whole: it ran to its end. A store into the
 // block's own bytes cuts it: the emulator goes back to the storing
 // instruction and runs it again as a block of its own ('next', the block
@@ -40,16 +31,15 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
     FinishBlock(address);
     CurrentLinear_ = address;
     Stores_.SeeCode(address, size);
-    if (address == WatchReturn_) TickReturned();
+    if (Ticks_.AtReturn(address)) TickReturned();
     // Most blocks: no deadline, nothing to watch, no change, not yet time to
     // look at the registers.
-    const bool quiet = Instructions_ < StopAt_ && !WatchInterruptFlag_ && EffectCount_ == LastSeenEffects_ &&
-                       QuietBlocks_ + 1 < LookInterval_;
-    if (quiet) {
-        ++QuietBlocks_;
-    } else if (const Stop stop = CheckBlock(address); stop != Stop::None) {
-        StopWith(stop);
-        return;
+    const bool quiet = Instructions_ < StopAt_ && !WatchInterruptFlag_ && Idle_.PassQuietly();
+    if (!quiet) {
+        if (const Stop stop = CheckBlock(address); stop != Stop::None) {
+            StopWith(stop);
+            return;
+        }
     }
     Running_ = &Blocks_.At(uint32_t(address), size, Mem.Bytes.data());
     BlockStart_ = Instructions_;
@@ -66,51 +56,12 @@ Machine::Stop Machine::CheckBlock(uint64_t address) {
         uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
         if (flags & Cpu::InterruptFlag) return Stop::Deadline;
     }
-    if (EffectCount_ != LastSeenEffects_) {
-        LastSeenEffects_ = EffectCount_;
-        QuietBlocks_ = 0;
-        LookInterval_ = QuietBlocksBeforeLook;
-        DropCandidate();
-        return Stop::None;
-    }
-    if (++QuietBlocks_ < LookInterval_) return Stop::None;
-    if (CandidateValid_ && address != CandidateAddress_) {
-        // Not back at the candidate within the interval: it was no loop.
-        if (QuietBlocks_ > 2 * LookInterval_ + 64) DropCandidate();
-        return Stop::None;
-    }
-    std::array<uint32_t, 16> registers{};
+    if (!Idle_.LookDue(address)) return Stop::None;
+    IdleDetector::Registers registers{};
     void* pointers[16];
     for (int i = 0; i < 16; ++i) pointers[i] = &registers[i];
     uc_reg_read_batch(Uc_, const_cast<int*>(RegisterIds), pointers, 16);
-    if (CandidateValid_ && registers == CandidateRegisters_ && !Mem.LogOverflow) {
-        // The same registers; memory is the same when every byte written
-        // since has its old value again.
-        bool same = true;
-        for (const auto& entry : WriteLog_) {
-            if (Mem.Bytes[entry.first] != entry.second) {
-                same = false;
-                break;
-            }
-        }
-        if (same) return Stop::Idle;
-    }
-    if (CandidateValid_) {
-        // A loop that changes its registers (a count, a computation): look
-        // less and less often, so that it runs at full speed.
-        QuietBlocks_ = 0;
-        LookInterval_ = std::min(LookInterval_ * 2, MostQuietBlocksBetweenLooks);
-    }
-    CandidateValid_ = true;
-    CandidateAddress_ = address;
-    CandidateRegisters_ = registers;
-    Mem.SetLog(&WriteLog_);
-    return Stop::None;
-}
-
-void Machine::DropCandidate() {
-    CandidateValid_ = false;
-    Mem.SetLog(nullptr);
+    return Idle_.Look(address, registers) ? Stop::Idle : Stop::None;
 }
 
 void Machine::HookWrite(uint64_t address, int size, int64_t value) {
@@ -120,12 +71,7 @@ void Machine::HookWrite(uint64_t address, int size, int64_t value) {
         address + uint64_t(size) > Running_->Address) {
         RunningRewritten_ = true;
     }
-    if (!CandidateValid_ || address + uint64_t(size) > MemoryBytes) return;
-    uint64_t bits = uint64_t(value);
-    for (int i = 0; i < size; ++i) {
-        uint8_t byte = i < 8 ? uint8_t(bits >> (8 * i)) : uint8_t(~Mem.Bytes[address + uint64_t(i)]);
-        if (Mem.Bytes[address + uint64_t(i)] != byte) Mem.Note(uint32_t(address + uint64_t(i)));
-    }
+    Idle_.SeeStore(address, size, value);
 }
 
 bool Machine::IdleAtKeyboard() {
@@ -152,13 +98,9 @@ bool Machine::JumpToNextEvent() {
     if (next == Never) return false;
     // The program has to run a pass after the jump before the loop check
     // may stop it again.
-    DropCandidate();
-    QuietBlocks_ = 0;
-    if (next > Now()) {
-        SkippedPs_ += next - Now();
-        ExtraPs_ += next - Now();
-        ++IdleSkips_;
-    }
+    const Picoseconds skipped = next > Now() ? next - Now() : 0;
+    Idle_.Jumped(skipped);
+    ExtraPs_ += skipped;
     return true;
 }
 

@@ -1,9 +1,11 @@
 // What the parts of the machine share: the ports and vectors of the PC's
 // own devices and the emulator's register numbers in the order of Cpu.
-// machine.cpp holds construction, loading, the registers and the run loop;
-// machine_time.cpp time, the ports and IRQ 0; machine_idle.cpp idle
-// skipping; machine_services.cpp the interrupts and the services of DOS and
-// the BIOS; machine_report.cpp the report.
+// machine.cpp holds construction, loading, the registers, the run loop and
+// its endings; machine_time.cpp time, the ports and IRQ 0 (its figures in a
+// TickProfiler); machine_idle.cpp the block and store hooks and idle
+// skipping (the loop check in an IdleDetector); machine_services.cpp the
+// interrupts and the services of DOS and the BIOS (INT 24h's state in a
+// CriticalState); machine_report.cpp the report.
 #pragma once
 
 #include <unicorn/unicorn.h>

@@ -14,7 +14,7 @@ RunReport Machine::Report() const {
     report.Int8Restored = (uint32_t(Mem.Read16(TimerVector * 4 + 2)) << 16 | Mem.Read16(TimerVector * 4)) ==
                           TheBios.DefaultVector(TimerVector);
     for (int i = 0; i < 4; ++i) report.McrAtExit[i] = Uarts[i].Mcr();
-    report.Ticks = Ticks_;
+    report.Ticks = Ticks_.Count();
     uint32_t bios = Mem.Read32(Linear(Bios::DataSegment, Bios::TickCount));
     report.BiosTicks = bios >= BiosTicksAtStart_ ? bios - BiosTicksAtStart_ : bios + Bios::TicksPerDay - BiosTicksAtStart_;
     for (const auto& sensor : Sensors) {
@@ -26,13 +26,13 @@ RunReport Machine::Report() const {
     for (const auto& counter : HighReadCounters) {
         if (counter) report.HighReads.Add(counter->Margins());
     }
-    report.TickInstructionsMedian = TickInstructions_.Median();
-    report.TickInstructionsMax = TickInstructions_.Max();
-    report.IdleSkips = IdleSkips_;
-    report.SkippedSeconds = double(SkippedPs_) / double(PsPerSecond);
+    report.TickInstructionsMedian = Ticks_.Instructions().Median();
+    report.TickInstructionsMax = Ticks_.Instructions().Max();
+    report.IdleSkips = Idle_.Skips();
+    report.SkippedSeconds = double(Idle_.SkippedPs()) / double(PsPerSecond);
     report.DosCalls = TheDos.Calls;
-    report.CriticalErrors = CriticalErrors_;
-    report.CriticalAnswers = CriticalAnswers_;
+    report.CriticalErrors = Critical_.Count();
+    report.CriticalAnswers = Critical_.Answers();
     report.Snapshots = SnapshotCount;
     report.CursorRow = TheBios.CursorRow() + 1;
     report.CursorColumn = TheBios.CursorColumn() + 1;

@@ -121,7 +121,7 @@ void Machine::NativeService(int vector, Cpu& cpu) {
     switch (result.What) {
     case ServiceResult::Done:
     case ServiceResult::Pure: {
-        if (result.What == ServiceResult::Done) ++EffectCount_;
+        if (result.What == ServiceResult::Done) Idle_.NoteEffect();
         if (givesFlags) {
             // The stub's iret takes the caller's flags from the stack: the
             // service's carry and zero flags go there.
@@ -167,16 +167,13 @@ void Machine::NativeService(int vector, Cpu& cpu) {
 // DOS calls INT 24h on its own stack, the caller's registers saved below
 // the handler's frame, with AH the answers allowed, the disk area and the
 // direction, AL the drive, DI the error code and BP:SI the driver's header.
-// The bench uses the caller's stack for that picture. Fail and retry are
-// always allowed, ignore only for the data area, as DOS does for a disk.
+// The bench uses the caller's stack for that picture.
 void Machine::RaiseCritical(Cpu& cpu, uint16_t ip) {
     constexpr uint8_t DriveC = 2;
     const DosFiles::CriticalError& error = Files.Critical;
-    ++CriticalErrors_;
-    Critical_.Caller = cpu;
-    Critical_.Caller.Eip = uint16_t(ip - 2);
-    Critical_.Allowed = uint8_t(Dos::CriticalFailAllowed | Dos::CriticalRetryAllowed |
-                                (error.Where == DosFiles::Area::Data ? Dos::CriticalIgnoreAllowed : 0));
+    Cpu caller = cpu;
+    caller.Eip = uint16_t(ip - 2);
+    Critical_.Raise(caller, error);
     uint16_t sp = uint16_t(cpu.Esp);
     for (uint16_t value : {cpu.Es, cpu.Ds, uint16_t(cpu.Ebp), uint16_t(cpu.Edi), uint16_t(cpu.Esi), cpu.Dx(),
                            cpu.Cx(), cpu.Bx(), cpu.Ax()}) {
@@ -184,7 +181,7 @@ void Machine::RaiseCritical(Cpu& cpu, uint16_t ip) {
         Mem.Write16(Linear(cpu.Ss, sp), value);
     }
     Cpu::Set16(cpu.Esp, sp);
-    const uint8_t flags = uint8_t(Critical_.Allowed | uint8_t(error.Where) << 1 | (error.Write ? 1 : 0));
+    const uint8_t flags = uint8_t(Critical_.Allowed() | uint8_t(error.Where) << 1 | (error.Write ? 1 : 0));
     cpu.SetAx(uint16_t(flags << 8 | DriveC));
     Cpu::Set16(cpu.Edi, error.Code);
     Cpu::Set16(cpu.Ebp, Bios::CodeSegment);
@@ -195,41 +192,33 @@ void Machine::RaiseCritical(Cpu& cpu, uint16_t ip) {
     WriteCpu(cpu);
 }
 
-// The handler returned: DOS turns an answer it does not allow into another
-// (ignore and retry into fail, fail into abort), then ignores the error (the
-// call reports success), tries the call again, ends the program as function
-// 4Ch would (none of its exit procedures run), or fails the call with
-// error 53h.
+// The handler returned: DOS ignores the error (the call reports success),
+// tries the call again, ends the program as function 4Ch would (none of its
+// exit procedures run), or fails the call with error 53h, as the answer it
+// acts on says.
 void Machine::CriticalReturn(Cpu& cpu) {
-    enum Answer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
-    uint8_t answer = cpu.Al() & 3;
-    ++CriticalAnswers_[answer];
-    const uint8_t allowed = Critical_.Allowed;
-    if ((answer == Ignore && !(allowed & Dos::CriticalIgnoreAllowed)) ||
-        (answer == Retry && !(allowed & Dos::CriticalRetryAllowed))) {
-        answer = Fail;
-    }
-    if (answer == Fail && !(allowed & Dos::CriticalFailAllowed)) answer = Abort;
-    Cpu caller = Critical_.Caller;
+    using Answer = CriticalState::Answer;
+    const Answer answer = Critical_.Answered(cpu.Al());
+    Cpu caller = Critical_.Caller();
     const uint8_t function = caller.Ah();
-    if (answer == Abort) {
+    if (answer == Answer::Abort) {
         ExitCode_ = 0;
-        Ending_ = "critical error abort";
+        Ending_ = RunEnding::CriticalAbort;
         StopWith(Stop::Exit);
         return;
     }
-    if (answer != Retry) {
+    if (answer != Answer::Retry) {
         if (function == 0x3E) Files.Release(caller.Bx());  // DOS gives the handle up
-        if (answer == Ignore) caller.SetAx(caller.Cx());  // a read or write of all it asked for
+        if (answer == Answer::Ignore) caller.SetAx(caller.Cx());  // a read or write of all it asked for
         else caller.SetAx(DosFiles::ErrorFailedByHandler);
         // Past the stub's int 21h, whose iret takes the caller's flags with the carry.
         caller.Eip = uint16_t(caller.Eip + 2);
         const uint32_t frame = Linear(caller.Ss, uint16_t(caller.Esp));
         uint16_t flags = Mem.Read16(frame + 4);
-        flags = uint16_t(answer == Fail ? flags | Cpu::CarryFlag : flags & ~Cpu::CarryFlag);
+        flags = uint16_t(answer == Answer::Fail ? flags | Cpu::CarryFlag : flags & ~Cpu::CarryFlag);
         Mem.Write16(frame + 4, flags);
     }
-    ++EffectCount_;
+    Idle_.NoteEffect();
     WriteCpu(caller);
 }
 

@@ -29,18 +29,13 @@ void Machine::AtPortStep() {
     CurrentLinear_ = block.Address + block.Starts[step];
 }
 
-// The return from an IRQ 0 handler to where the interrupt came: the tick's
-// instructions, chained handlers included, end with its iret.
+// A block at the return address of the IRQ 0 handler in progress: the
+// profiler tells its iret by the stack the block starts with.
 void Machine::TickReturned() {
     uint16_t ss = 0, sp = 0;
     uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
     uc_reg_read(Uc_, UC_X86_REG_SP, &sp);
-    const TickFrame& frame = TickFrames_.back();
-    if (ss == frame.Ss && sp == frame.Sp) {
-        TickInstructions_.Add(Instructions_ - frame.StartInstructions);
-        TickFrames_.pop_back();
-        WatchReturn_ = TickFrames_.empty() ? UINT64_MAX : TickFrames_.back().ReturnLinear;
-    }
+    Ticks_.Returned(ss, sp, Instructions_);
 }
 
 void Machine::TakeTimerEdges() {
@@ -53,10 +48,7 @@ bool Machine::DeliverIrq0() {
     ReadCpu(cpu);
     if (!cpu.Flag(Cpu::InterruptFlag)) return false;
     ThePic.Acknowledge(TimerIrq);
-    ++Ticks_;
-    TickFrames_.push_back(TickFrame{Linear(cpu.Cs, uint16_t(cpu.Eip)), cpu.Ss, uint16_t(cpu.Esp),
-                                    Instructions_});
-    WatchReturn_ = TickFrames_.back().ReturnLinear;
+    Ticks_.Delivered(Linear(cpu.Cs, uint16_t(cpu.Eip)), cpu.Ss, uint16_t(cpu.Esp), Instructions_);
     PushInterrupt(cpu, TimerVector, uint16_t(cpu.Eip));
     WriteCpu(cpu);
     return true;
@@ -128,7 +120,7 @@ uint32_t Machine::HookIn(uint32_t port, int size) {
     uint32_t value = 0;
     for (int i = 0; i < size; ++i) {
         ExtraPs_ += Microseconds(PortAccessUs);
-        ++EffectCount_;
+        Idle_.NoteEffect();
         bool ok;
         uint8_t byte = PortRead(uint16_t(port + uint32_t(i)), ok);
         if (!ok) {
@@ -146,7 +138,7 @@ void Machine::HookOut(uint32_t port, int size, uint32_t value) {
     AtPortStep();
     for (int i = 0; i < size; ++i) {
         ExtraPs_ += Microseconds(PortAccessUs);
-        ++EffectCount_;
+        Idle_.NoteEffect();
         uint16_t p = uint16_t(port + uint32_t(i));
         uint8_t byte = uint8_t(value >> (8 * i));
         if (!PortWrite(p, byte)) {

@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
     }
     if (!machine.FaultMessage().empty()) {
         std::cerr << "pcsim: " << machine.FaultMessage() << "\n";
-    } else if (machine.Script && !machine.Script->UsedUp() && machine.Ending() != "time limit") {
+    } else if (machine.Script && !machine.Script->UsedUp() && machine.Ending() != RunEnding::TimeLimit) {
         size_t dropped = machine.Script->FinishAfterEnd(machine.OnSnap);
         if (dropped > 0) {
             std::cerr << "pcsim: the program ended before the key script: " << dropped

@@ -25,7 +25,7 @@ std::string ReportJson(const RunReport& r) {
     auto fraction = [](bool has, double value) { return has ? Json(Rounded(value, 4)) : Json(nullptr); };
     Json json;
     json["exit_code"] = r.ExitCode;
-    json["ending"] = r.Ending;
+    json["ending"] = EndingWords(r.Ending);
     json["emulated_seconds"] = Rounded(r.EmulatedSeconds, 6);
     json["instructions"] = r.Instructions;
     json["pit_divisor_at_exit"] = r.PitDivisorAtExit;

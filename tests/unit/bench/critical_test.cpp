@@ -161,12 +161,12 @@ TEST_F(CriticalErrors, AnswersAreActedOnAsDosDoes) {
         const char* What;
         uint8_t Answer;
         int Exit;
-        const char* Ending;
+        RunEnding Ending;
         bool Created;
     } cases[] = {
-        {"ignore is not allowed for a directory: fail", 0, DosFiles::ErrorFailedByHandler, "program exit", false},
-        {"abort ends the program as 4Ch would", 2, 0, "critical error abort", false},
-        {"fail", 3, DosFiles::ErrorFailedByHandler, "program exit", false},
+        {"ignore is not allowed for a directory: fail", 0, DosFiles::ErrorFailedByHandler, RunEnding::ProgramExit, false},
+        {"abort ends the program as 4Ch would", 2, 0, RunEnding::CriticalAbort, false},
+        {"fail", 3, DosFiles::ErrorFailedByHandler, RunEnding::ProgramExit, false},
     };
     for (const Case& c : cases) {
         Outcome outcome = Run(CreateProgram(true, c.Answer), "", Protected());

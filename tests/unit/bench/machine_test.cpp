@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
+#include "bench/report.hpp"
 #include "bench_programs.hpp"
 
 using namespace Bench;
@@ -35,6 +37,54 @@ Outcome RunProgram(const Program& program, const std::string& script = "") {
     auto machine = Loaded(program, script.c_str());
     int exit = machine->Run();
     return {exit, machine->FaultMessage()};
+}
+
+TEST(MachineEnding, IsWrittenInTheReportInItsWords) {
+    const struct {
+        RunEnding Ending;
+        const char* Words;
+    } cases[] = {
+        {RunEnding::NotEnded, ""},
+        {RunEnding::ProgramExit, "program exit"},
+        {RunEnding::CriticalAbort, "critical error abort"},
+        {RunEnding::TimeLimit, "time limit"},
+        {RunEnding::EndOfKeyScript, "end of key script"},
+        {RunEnding::Quit, "quit"},
+        {RunEnding::Fault, "fault"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EndingWords(c.Ending), c.Words);
+        RunReport report;
+        report.Ending = c.Ending;
+        EXPECT_EQ(nlohmann::json::parse(ReportJson(report))["ending"], c.Words);
+    }
+}
+
+TEST(MachineEnding, NamesHowTheRunEnded) {
+    Program exits;
+    exits.Exit(3);
+    Program spins;
+    spins.Emit({0xEB, 0xFE});  // jmp $
+    Program waits;
+    waits.Int21(0x0700).Exit(0);  // a key, with the script used up
+    Program faults;
+    faults.Emit({0xE4, 0x99});  // in al,99h: no such port
+    const struct {
+        const char* What;
+        const Program& Code;
+        RunEnding Ending;
+    } cases[] = {
+        {"exit", exits, RunEnding::ProgramExit},
+        {"a loop at the time limit", spins, RunEnding::TimeLimit},
+        {"a key read after the script", waits, RunEnding::EndOfKeyScript},
+        {"an unsupported port", faults, RunEnding::Fault},
+    };
+    for (const auto& c : cases) {
+        auto machine = Loaded(c.Code, "");
+        machine->Run();
+        EXPECT_EQ(machine->Ending(), c.Ending) << c.What;
+        EXPECT_EQ(machine->Report().Ending, c.Ending) << c.What;
+    }
 }
 
 TEST(MachineStart, HighWordsOfTheRegistersHoldJunk) {

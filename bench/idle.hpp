@@ -1,0 +1,136 @@
+// The idle detector: finds the program looping without effect, so that the
+// machine may skip emulated time to the next event, and counts the skips.
+//
+// A loop is idle when a block comes back with the same registers and the
+// same memory and nothing the program can observe changed in between (no
+// port access, no service with an effect: the machine notes each). "The
+// same memory": every byte written since the candidate pass holds its old
+// value again; Memory logs the first change of each byte while a candidate
+// is kept, at most Memory::LogMost of them.
+//
+// Cost: the block hook asks PassQuietly for every block, the store hook
+// gives every store to SeeStore; both are inline and do next to nothing
+// while no candidate is kept. The registers are read only when a look is
+// due: after QuietBlocksBeforeLook blocks without a change, then less and
+// less often for a loop whose registers keep changing (a count).
+#pragma once
+
+#include <stdint.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "bench/memory.hpp"
+#include "bench/time.hpp"
+
+namespace Bench {
+
+class IdleDetector {
+public:
+    using Registers = std::array<uint32_t, 16>;  // as the machine reads them, in the order of Cpu
+
+    // A block has to pass this many times without any change before the
+    // loop check reads the registers: it keeps the check off busy code.
+    static constexpr uint32_t QuietBlocksBeforeLook = 32;
+    static constexpr uint32_t MostQuietBlocksBetweenLooks = 16384;
+
+    explicit IdleDetector(Memory& memory) : Mem_(memory) {}
+    IdleDetector(const IdleDetector&) = delete;
+    IdleDetector& operator=(const IdleDetector&) = delete;
+
+    void Reset();
+
+    // Something the program can observe changed: a port access, a service
+    // with an effect.
+    void NoteEffect() { ++Effects_; }
+
+    // A block is about to run: true, and counted, when nothing changed
+    // since the last one and no look is due yet (most blocks).
+    bool PassQuietly() {
+        if (Effects_ != SeenEffects_ || QuietBlocks_ + 1 >= LookInterval_) return false;
+        ++QuietBlocks_;
+        return true;
+    }
+    // The block at 'address' did not pass quietly: whether to read the
+    // registers and Look. A change starts the count again.
+    bool LookDue(uint64_t address) {
+        if (Effects_ != SeenEffects_) {
+            SeenEffects_ = Effects_;
+            QuietBlocks_ = 0;
+            LookInterval_ = QuietBlocksBeforeLook;
+            DropCandidate();
+            return false;
+        }
+        if (++QuietBlocks_ < LookInterval_) return false;
+        if (CandidateValid_ && address != CandidateAddress_) {
+            // Not back at the candidate within the interval: it was no loop.
+            if (QuietBlocks_ > 2 * LookInterval_ + 64) DropCandidate();
+            return false;
+        }
+        return true;
+    }
+    // The registers at the block at 'address': true when the loop is idle
+    // (back at the candidate with its registers and memory); otherwise the
+    // block becomes the candidate.
+    bool Look(uint64_t address, const Registers& registers) {
+        if (CandidateValid_ && registers == CandidateRegisters_ && !Mem_.LogOverflow) {
+            // The same registers; memory is the same when every byte written
+            // since has its old value again.
+            const bool same = std::all_of(WriteLog_.begin(), WriteLog_.end(),
+                                          [&](const auto& entry) { return Mem_.Bytes[entry.first] == entry.second; });
+            if (same) return true;
+        }
+        if (CandidateValid_) {
+            // A loop that changes its registers (a count, a computation): look
+            // less and less often, so that it runs at full speed.
+            QuietBlocks_ = 0;
+            LookInterval_ = std::min(LookInterval_ * 2, MostQuietBlocksBetweenLooks);
+        }
+        CandidateValid_ = true;
+        CandidateAddress_ = address;
+        CandidateRegisters_ = registers;
+        Mem_.SetLog(&WriteLog_);
+        return false;
+    }
+
+    // A store of 'size' bytes of 'value' (the bytes past 8 unknown: taken
+    // as changed) at 'address', before it reaches memory.
+    void SeeStore(uint64_t address, int size, int64_t value) {
+        if (!CandidateValid_ || address + uint64_t(size) > MemoryBytes) return;
+        const uint64_t bits = uint64_t(value);
+        Memory& memory = Mem_;  // read once: the log's stores would make the compiler read it again
+        for (int i = 0; i < size; ++i) {
+            const uint8_t byte = i < 8 ? uint8_t(bits >> (8 * i)) : uint8_t(~memory.Bytes[address + uint64_t(i)]);
+            if (memory.Bytes[address + uint64_t(i)] != byte) memory.Note(uint32_t(address + uint64_t(i)));
+        }
+    }
+
+    // Time jumped: the program has to run a pass before the check may find
+    // it idle again. 'skipped', when more than none, counts as a skip.
+    void Jumped(Picoseconds skipped);
+
+    uint64_t Skips() const { return Skips_; }
+    Picoseconds SkippedPs() const { return SkippedPs_; }
+
+private:
+    void DropCandidate() {
+        CandidateValid_ = false;
+        Mem_.SetLog(nullptr);
+    }
+
+    Memory& Mem_;
+    uint64_t Effects_ = 0;
+    uint64_t SeenEffects_ = UINT64_MAX;
+    uint32_t QuietBlocks_ = 0;
+    uint32_t LookInterval_ = QuietBlocksBeforeLook;
+    bool CandidateValid_ = false;
+    uint64_t CandidateAddress_ = 0;
+    Registers CandidateRegisters_{};
+    std::vector<std::pair<uint32_t, uint8_t>> WriteLog_;  // the candidate pass's bytes, as Memory logs them
+    uint64_t Skips_ = 0;
+    Picoseconds SkippedPs_ = 0;
+};
+
+}  // namespace Bench
