@@ -257,6 +257,8 @@ std::string_view EndingWords(RunEnding ending) {
         return "quit";
     case RunEnding::Fault:
         return "fault";
+    case RunEnding::Signal:
+        return "signal";
     }
     return "";
 }
@@ -352,6 +354,7 @@ int Machine::Run() {
             break;
         }
         if (!Ended_ && Front && !Front->Pace(*this)) Finish(ExitCodeTimeLimit, RunEnding::Quit);
+        if (!Ended_ && StopSignal && *StopSignal != 0) Finish(128 + *StopSignal, RunEnding::Signal);
     }
     if (Stdout_) std::fflush(Stdout_);
     return ExitCode_;

@@ -30,6 +30,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -95,6 +96,7 @@ enum class RunEnding {
     TimeLimit,       // the emulated time reached --until
     EndOfKeyScript,  // the program waited at the keyboard with the key script used up
     Quit,            // the front end ended the run
+    Signal,          // the bench was told to stop (SIGTERM, SIGHUP, SIGINT): see StopSignal
     Fault,           // the bench stopped the run: FaultMessage() says why
 };
 
@@ -164,6 +166,10 @@ public:
 
     std::function<void()> OnSnap;  // the key script's snap
     FrontEnd* Front = nullptr;
+    // A signal number set from a signal handler (0: none): the run ends at
+    // the next stop of the emulation, as on F12, with exit code 128 + the
+    // signal, so that the files written at the end are whole.
+    const volatile std::sig_atomic_t* StopSignal = nullptr;
     LineRecorder* Recorder = nullptr;  // sees the modem lines before every write to a serial port
 
     Memory Mem;

@@ -1,6 +1,7 @@
 // pcsim: runs a DOS .COM program on the emulated PC of the bench.
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,19 @@ using namespace Bench;
 
 namespace {
 constexpr int ExitCodeUsage = 2;
+
+// Set by the handler of a signal that asks the bench to stop: the run then
+// ends as on F12 and its report and recording are written whole.
+volatile std::sig_atomic_t StopSignal = 0;
+
+void StopOnSignal(int signal) { StopSignal = signal; }
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = StopOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+}
 // A sensor's levels last 26 to 80 us: a spread of a millisecond already
 // breaks every answer.
 constexpr uint64_t MostJitterUs = 1000;
@@ -279,6 +293,8 @@ int main(int argc, char** argv) {
         if (!WriteSnapshot(machine.TheBios, snapshots, name)) std::cerr << "pcsim: cannot write snapshots in " << snapshots << "\n";
     };
 
+    machine.StopSignal = &StopSignal;
+    CatchStopSignals();
     int code;
     {
         std::unique_ptr<Terminal> terminal;

@@ -79,6 +79,30 @@ else
     "72.1, 23.8, OK;72.1, 23.8, OK"
 fi
 
+# A run that is told to stop (SIGTERM, as when the system shuts down;
+# SIGHUP, as when its terminal window is closed) ends as on F12: exit code
+# 128 + the signal, and its report and recording whole (a .vcd the decoder
+# reads to its end, a .sr that sigrok-cli opens).
+for stop in TERM:vcd HUP:sr; do
+  signal=${stop%:*} kind=${stop#*:}
+  mkdir -p "$work/stop_$signal"
+  bench/pcsim --clock 2026-03-01T12:00:00 --drive "$work/stop_$signal" --report "$work/stop_$signal.json" \
+    --record "$work/stop_$signal.$kind" --keys "$log_menu $every_2s Down Enter wait:3600000 Esc" "$program" \
+    < /dev/null > /dev/null 2> "$work/stop_$signal.err" &
+  pid=$!
+  sleep 1
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  code=$?
+  what="pcsim stopped by SIG$signal"
+  want=$((128 + $(kill -l "$signal")))
+  check "exit code" "$code" "$want"
+  check "the report's ending" "$(report_field "$work/stop_$signal.json" ending)" signal
+  exchanges=$(decoded "$work/stop_$signal.$kind" COM1.DATA | grep -c OK)
+  check "the $kind recording read to its end (exchanges decoded, at least 3)" \
+    "$([ "${exchanges:-0}" -ge 3 ] && echo yes)" yes
+done
+
 # Recordings the bench cannot use: exit code 2 and one line that names the
 # file and the reason.
 refused() {
@@ -105,6 +129,7 @@ fi
 refused "a recording that cannot be written" "--record $work/no/lines.vcd: cannot write it" --record "$work/no/lines.vcd"
 # The recording the sensor plays is never recorded over, under whatever name.
 cp "$work/logging.vcd" "$work/mine.vcd"
+what="--record onto the played recording"
 refused "a recording over the one the sensor plays" "that is the recording the sensor plays" \
   --sensor "COM1=capture:$work/mine.vcd" --capture-channel COM1.DATA --record "$work/./mine.vcd"
 check "the played recording afterwards" "$(cmp -s "$work/logging.vcd" "$work/mine.vcd" && echo unchanged)" unchanged

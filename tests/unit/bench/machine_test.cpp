@@ -50,6 +50,7 @@ TEST(MachineEnding, IsWrittenInTheReportInItsWords) {
         {RunEnding::TimeLimit, "time limit"},
         {RunEnding::EndOfKeyScript, "end of key script"},
         {RunEnding::Quit, "quit"},
+        {RunEnding::Signal, "signal"},
         {RunEnding::Fault, "fault"},
     };
     for (const auto& c : cases) {
