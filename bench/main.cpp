@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)")
         ->check(Folder());
     app.add_option("--disk-free", settings.DiskFree, "the drive fills up after that many more bytes (0 or more)")
-        ->check(Within(0, double(INT64_MAX), "wants 0 or more bytes"));
+        ->check(WholeNumber(INT64_MAX, "wants a whole number of bytes from 0 on"));
     app.add_option("--disk-out", diskOut,
                    "FROM-TO: emulated seconds in which the drive holds no disk (INT 24h \"not ready\"), repeatable")
         ->allow_extra_args(false)

@@ -109,7 +109,9 @@ refused() {
 refused "--until: wants 0 to" --keys "" --until -1
 refused "--until: wants 0 to" --keys "" --until nan
 refused "--until: wants 0 to" --keys "" --until 1e12
-refused "--disk-free: wants 0 or more" --keys "" --disk-free -5
+refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-free -5
+refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-free 1e20
+refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-free 1.5
 refused "--mips: wants 0.01 to 1000" --keys "" --mips 100000
 refused "--mips: wants 0.01 to 1000" --keys "" --mips 1e-9
 refused "--humidity: wants 0.0 to 100.0" --keys "" --humidity -5
