@@ -282,6 +282,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 4; ++i) {
             if (settings.Ports[i] != 0 && settings.Wirings[i] != Wiring::None) wired.push_back(i);
         }
+        std::error_code ignored;
+        if (fs::exists(recordPath, ignored) && !fs::is_character_file(recordPath, ignored)) {
+            std::cerr << "pcsim: --record " << recordPath << ": the file there is replaced\n";
+        }
         if (!recorder.Open(recordPath, wired, error)) return Usage(error);
         machine.Recorder = &recorder;
     }

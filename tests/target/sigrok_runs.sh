@@ -133,5 +133,8 @@ what="--record onto the played recording"
 refused "a recording over the one the sensor plays" "that is the recording the sensor plays" \
   --sensor "COM1=capture:$work/mine.vcd" --capture-channel COM1.DATA --record "$work/./mine.vcd"
 check "the played recording afterwards" "$(cmp -s "$work/logging.vcd" "$work/mine.vcd" && echo unchanged)" unchanged
+# Another file that is there is replaced, with a word about it.
+bench/pcsim --keys "" --record "$work/mine.vcd" "$program" > /dev/null 2> "$work/replaced.err"
+check "recording over an existing file: the word" "$(cat "$work/replaced.err")" "pcsim: --record $work/mine.vcd: the file there is replaced"
 
 summary sigrok
