@@ -207,8 +207,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ValidationError& e) {
         return Usage(e.what());
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return ExitCodeUsage;
+        // One line, as every other refusal: CLI11's own message names what
+        // it did not take (--help lists what it does).
+        std::string message = e.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        return Usage(message + " (pcsim --help lists the options)");
     }
     keysGiven = keysOption->count() > 0;
 

@@ -109,6 +109,7 @@ refused() {
 refused "--until: wants 0 to" --keys "" --until -1
 refused "--until: wants 0 to" --keys "" --until nan
 refused "--until: wants 0 to" --keys "" --until 1e12
+refused "The following argument was not expected: --bogus" --keys "" --bogus
 refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-free -5
 refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-free 1e20
 refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-free 1.5
