@@ -38,6 +38,7 @@ bool OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_
 Machine::Machine(const MachineSettings& settings)
     : Files(settings.Drive, settings.DiskFree, settings.Disk), Settings(settings) {
     InstructionPs_ = Picoseconds(std::llround(1e6 / std::max(settings.Mips, 0.001)));
+    PortAccessPs_ = Picoseconds(settings.IoNs) * 1000;
     for (int i = 0; i < 4; ++i) {
         if (settings.Wirings[i] == Wiring::Dht22) {
             Dht22Settings sensor = settings.Sensor;

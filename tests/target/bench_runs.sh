@@ -115,6 +115,9 @@ refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-
 refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-free 1.5
 refused "--mips: wants 0.01 to 1000" --keys "" --mips 100000
 refused "--mips: wants 0.01 to 1000" --keys "" --mips 1e-9
+refused "--io-ns: wants 50 to 10000 whole nanoseconds" --keys "" --io-ns 49
+refused "--io-ns: wants 50 to 10000 whole nanoseconds" --keys "" --io-ns 10001
+refused "--io-ns: wants 50 to 10000 whole nanoseconds" --keys "" --io-ns 800.5
 refused "--humidity: wants 0.0 to 100.0" --keys "" --humidity -5
 refused "waits past what the emulated clock holds" --keys "wait:99999999999999"
 refused "is not a folder" --keys "" --drive "$dos/tests/tickcount.com"
@@ -172,6 +175,15 @@ if [ -z "$missing" ] && [ "$(report_field "$work/report.json" int8_restored)" = 
   pass "the report of tickcount holds every field, with the timer given back"
 else
   fail "the report lacks:${missing:- (the timer was not given back)}"
+fi
+
+# The settings of the run's time, at the end of the report.
+(cd "$work" && bench --keys "" --io-ns 450 --report times.json "$dos/tests/tickcount.com" > /dev/null 2>&1)
+times="$(report_field "$work/report.json" io_ns) $(report_field "$work/times.json" io_ns)"
+if [ "$times" = "1000 450" ]; then
+  pass "the report's io_ns: 1000 by default, 450 with --io-ns 450"
+else
+  fail "the report's io_ns by default and with --io-ns 450: $times (expected 1000 450)"
 fi
 
 # The interactive screen in a terminal of each size (tmux): at 80x26 the
