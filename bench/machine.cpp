@@ -108,7 +108,7 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     // hundredths before it.
     uint64_t seconds = uint64_t(Settings.Hour) * 3600 + uint64_t(Settings.Minute) * 60 + uint64_t(Settings.Second);
     uint32_t ticks = uint32_t((seconds * Pit::ClockHz + 65535) / 65536);
-    TheBios.Reset(Settings.Ports, ticks);
+    TheBios.Reset(Settings.Ports, ticks, Settings.BiosTick);
     BiosTicksAtStart_ = ticks;
     TheDos.Reset(Settings.Date);
     Files.Reset();

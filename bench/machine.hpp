@@ -73,6 +73,7 @@ enum class Wiring { None, Open, Dht22 };
 struct MachineSettings {
     double Mips = 8;
     uint32_t IoNs = 1000;  // nanoseconds an I/O port access takes
+    uint32_t BiosTick = 0;  // instructions the BIOS's INT 8 runs more before its end-of-interrupt
     std::array<uint16_t, 4> Ports{0x3F8, 0, 0, 0};
     std::array<Wiring, 4> Wirings{Wiring::Dht22, Wiring::None, Wiring::None, Wiring::None};
     Dht22Settings Sensor;
@@ -127,6 +128,7 @@ struct RunReport {
     int FilesOpenAtExit = 0;  // handles still open on files when the run ended
     HighReadMargins HighReads;  // all sensors' answers
     uint32_t IoNs = 1000;       // the settings the run had
+    uint32_t BiosTick = 0;
 };
 
 class Machine;

@@ -39,6 +39,7 @@ RunReport Machine::Report() const {
     report.CursorShown = !(TheBios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit);
     report.FilesOpenAtExit = Files.OpenFiles();
     report.IoNs = Settings.IoNs;
+    report.BiosTick = Settings.BiosTick;
     return report;
 }
 

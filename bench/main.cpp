@@ -146,6 +146,11 @@ int main(int argc, char** argv) {
                    "the time of one I/O port access in nanoseconds, 50 to 10000 (default 1000)")
         ->check(Within(Machine::FewestIoNs, Machine::MostIoNs, ioNsWants))
         ->check(WholeNumber(Machine::MostIoNs, ioNsWants));
+    // A real BIOS's INT 8 takes 60 to 400 instructions before its end-of-interrupt.
+    app.add_option("--bios-tick", settings.BiosTick,
+                   "instructions the BIOS's timer interrupt runs more before its end-of-interrupt, 0 to 100000 "
+                   "(default 0)")
+        ->check(WholeNumber(Bios::MostTickWork, "wants 0 to 100000 whole instructions"));
     app.add_option("--ports", ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)")
         ->check(PortTable(settings.Ports));
     app.add_option("--sensor", sensors,

@@ -60,6 +60,7 @@ std::string ReportJson(const RunReport& r) {
     json["high_reads_largest_min"] = m.LargestMin;
     json["high_reads_largest_max"] = m.LargestMax;
     json["io_ns"] = r.IoNs;
+    json["bios_tick"] = r.BiosTick;
     return json.dump(2) + "\n";
 }
 

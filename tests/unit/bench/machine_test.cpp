@@ -387,4 +387,28 @@ TEST(MachineTime, EachPortAccessTakesTheIoTime) {
     }
 }
 
+// The BIOS's timer handler with --bios-tick more instructions: each tick
+// takes that many more from its delivery to its iret.
+TEST(MachineTime, TheBiosTickRunsItsExtraInstructions) {
+    auto tickInstructions = [](uint32_t biosTick) {
+        Program p;
+        p.Sti().SpinEcx(3'000'000).Exit(0);  // 0.375 s at 8 MIPS: six ticks or so
+        MachineSettings settings = BenchTest::TestSettings(10);
+        settings.BiosTick = biosTick;
+        auto loaded = Loaded(p, nullptr, settings);
+        Machine& machine = *loaded;
+        EXPECT_EQ(machine.Run(), 0) << machine.FaultMessage();
+        const RunReport report = machine.Report();
+        EXPECT_GE(report.Ticks, 5u) << biosTick;
+        EXPECT_EQ(report.BiosTick, biosTick);
+        return report.TickInstructionsMedian;
+    };
+    const uint64_t plain = tickInstructions(0);
+    EXPECT_GT(plain, 10u);
+    EXPECT_LT(plain, 20u);
+    for (uint32_t extra : {1u, 3u, 4u, 5u, 60u, 400u, 65537u, 100'000u}) {
+        EXPECT_EQ(tickInstructions(extra), plain + extra) << extra;
+    }
+}
+
 }  // namespace
