@@ -1,5 +1,8 @@
 #include "bench/bios.hpp"
 
+#include <iterator>
+#include <vector>
+
 namespace Bench {
 
 namespace {
@@ -10,7 +13,7 @@ namespace {
 //   cmp word [6Eh],18h / jne done / cmp word [6Ch],0B0h / jne done
 //   mov word [6Ch],0 / mov word [6Eh],0 / mov byte [70h],1
 // done:
-//   int 1Ch / mov al,20h / out 20h,al / pop ax / pop ds / iret
+//   int 1Ch / (the extra work) / mov al,20h / out 20h,al / pop ax / pop ds / iret
 constexpr uint8_t TimerHandler[] = {
     0x1E, 0x50, 0xB8, 0x40, 0x00, 0x8E, 0xD8,
     0x83, 0x06, 0x6C, 0x00, 0x01,
@@ -22,14 +25,26 @@ constexpr uint8_t TimerHandler[] = {
     0xC7, 0x06, 0x6C, 0x00, 0x00, 0x00,
     0xC7, 0x06, 0x6E, 0x00, 0x00, 0x00,
     0xC6, 0x06, 0x70, 0x00, 0x01,
-    0xCD, 0x1C, 0xB0, 0x20, 0xE6, 0x20, 0x58, 0x1F, 0xCF,
+    0xCD, 0x1C,
 };
+constexpr uint8_t TimerHandlerEnd[] = {0xB0, 0x20, 0xE6, 0x20, 0x58, 0x1F, 0xCF};
+
+// Exactly COUNT instructions that change nothing the program sees: nops for
+// a few, otherwise push ecx / mov ecx,COUNT-3 / loop $ (on ECX) / pop ecx.
+std::vector<uint8_t> Work(uint32_t count) {
+    if (count < 4) return std::vector<uint8_t>(count, 0x90);
+    const uint32_t passes = count - 3;
+    return {0x66, 0x51,
+            0x66, 0xB9, uint8_t(passes), uint8_t(passes >> 8), uint8_t(passes >> 16), uint8_t(passes >> 24),
+            0x67, 0xE2, 0xFD,
+            0x66, 0x59};
+}
 
 constexpr uint8_t Sti = 0xFB, IntN = 0xCD, Iret = 0xCF;
 
 }  // namespace
 
-void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight) {
+void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight, uint32_t tickWork) {
     for (int v = 0; v < 256; ++v) {
         uint32_t stub = Linear(CodeSegment, StubOffset(uint8_t(v)));
         Mem.Write8(stub, Sti);
@@ -40,8 +55,12 @@ void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMid
         Mem.Write16(uint32_t(v) * 4, uint16_t(vector));
         Mem.Write16(uint32_t(v) * 4 + 2, uint16_t(vector >> 16));
     }
-    for (size_t i = 0; i < sizeof TimerHandler; ++i) {
-        Mem.Write8(Linear(CodeSegment, uint16_t(TimerHandlerOffset + i)), TimerHandler[i]);
+    std::vector<uint8_t> handler(std::begin(TimerHandler), std::end(TimerHandler));
+    const std::vector<uint8_t> work = Work(tickWork);
+    handler.insert(handler.end(), work.begin(), work.end());
+    handler.insert(handler.end(), std::begin(TimerHandlerEnd), std::end(TimerHandlerEnd));
+    for (size_t i = 0; i < handler.size(); ++i) {
+        Mem.Write8(Linear(CodeSegment, uint16_t(TimerHandlerOffset + i)), handler[i]);
     }
     Mem.Write8(Linear(CodeSegment, CriticalReturnOffset), IntN);
     Mem.Write8(Linear(CodeSegment, CriticalReturnOffset + 1), 0x24);

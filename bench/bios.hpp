@@ -6,8 +6,9 @@
 // iret; the machine serves the int n of a stub itself, so a program that
 // calls a saved vector ends up in the bench's service. Vector 8 is the
 // exception: real x86 code that counts the tick at 0040:006C (with the
-// midnight roll-over at 1800B0h ticks), calls INT 1Ch, sends the
-// end-of-interrupt and returns. CountTick is that count and roll-over in
+// midnight roll-over at 1800B0h ticks), calls INT 1Ch, spends the extra
+// instructions it is told to (what a real BIOS does more in its tick, with
+// interrupts masked), sends the end-of-interrupt and returns. CountTick is that count and roll-over in
 // C++, for a machine that runs its handlers as host functions.
 //
 // Not handled: video pages other than 0, modes other than 80x25 text,
@@ -58,8 +59,11 @@ struct Bios {
 
     explicit Bios(Memory& memory) : Mem(memory) {}
 
-    // Fills the vectors, the data area, the code segment and a blank screen.
-    void Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight);
+    // Fills the vectors, the data area, the code segment and a blank screen;
+    // the timer handler runs tickWork instructions more before its
+    // end-of-interrupt.
+    void Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight, uint32_t tickWork = 0);
+    static constexpr uint32_t MostTickWork = 100000;
 
     // One tick of the timer handler: the count at 006Ch goes up by one, and
     // on reaching a day's ticks it starts again at 0 and the midnight flag

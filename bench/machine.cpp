@@ -38,6 +38,7 @@ bool OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_
 Machine::Machine(const MachineSettings& settings)
     : Files(settings.Drive, settings.DiskFree, settings.Disk), Settings(settings) {
     InstructionPs_ = Picoseconds(std::llround(1e6 / std::max(settings.Mips, 0.001)));
+    PortAccessPs_ = Picoseconds(settings.IoNs) * 1000;
     for (int i = 0; i < 4; ++i) {
         if (settings.Wirings[i] == Wiring::Dht22) {
             Dht22Settings sensor = settings.Sensor;
@@ -107,7 +108,7 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     // hundredths before it.
     uint64_t seconds = uint64_t(Settings.Hour) * 3600 + uint64_t(Settings.Minute) * 60 + uint64_t(Settings.Second);
     uint32_t ticks = uint32_t((seconds * Pit::ClockHz + 65535) / 65536);
-    TheBios.Reset(Settings.Ports, ticks);
+    TheBios.Reset(Settings.Ports, ticks, Settings.BiosTick);
     BiosTicksAtStart_ = ticks;
     TheDos.Reset(Settings.Date);
     Files.Reset();

@@ -4,7 +4,7 @@
 //
 // Time: each executed instruction takes 1 / --mips microseconds (counted a
 // block at a time, a port access at its own instruction), each I/O port
-// access 1 us more, each DOS (INT 21h) or video BIOS (INT 10h) service
+// access --io-ns more (1 us unless told), each DOS (INT 21h) or video BIOS (INT 10h) service
 // ServiceCostUs. IRQ 0 is
 // requested at every rising edge of the PIT's channel 0 and delivered at an
 // instruction boundary when the interrupt flag is set and the PIC has no
@@ -72,6 +72,8 @@ enum class Wiring { None, Open, Dht22 };
 
 struct MachineSettings {
     double Mips = 8;
+    uint32_t IoNs = 1000;  // nanoseconds an I/O port access takes
+    uint32_t BiosTick = 0;  // instructions the BIOS's INT 8 runs more before its end-of-interrupt
     std::array<uint16_t, 4> Ports{0x3F8, 0, 0, 0};
     std::array<Wiring, 4> Wirings{Wiring::Dht22, Wiring::None, Wiring::None, Wiring::None};
     Dht22Settings Sensor;
@@ -125,6 +127,8 @@ struct RunReport {
     bool CursorShown = true;
     int FilesOpenAtExit = 0;  // handles still open on files when the run ended
     HighReadMargins HighReads;  // all sensors' answers
+    uint32_t IoNs = 1000;       // the settings the run had
+    uint32_t BiosTick = 0;
 };
 
 class Machine;
@@ -141,7 +145,7 @@ public:
     static constexpr uint16_t PspSegment = 0x0800;
     static constexpr size_t MaxComBytes = 0xFF00;  // 64 KiB less the PSP
     static constexpr uint32_t ServiceCostUs = 20;
-    static constexpr uint32_t PortAccessUs = 1;
+    static constexpr uint32_t FewestIoNs = 50, MostIoNs = 10000;
     static constexpr Picoseconds PaceSlice = Milliseconds(10);
 
     explicit Machine(const MachineSettings& settings);
@@ -229,6 +233,7 @@ private:
     bool KnownValid_ = false;
     uc_context* InitialContext_ = nullptr;
     Picoseconds InstructionPs_ = 125000;
+    Picoseconds PortAccessPs_ = Microseconds(1);
     uint64_t Instructions_ = 0;
     Picoseconds ExtraPs_ = 0;
     uint64_t StopAt_ = 0;

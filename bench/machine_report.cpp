@@ -38,6 +38,8 @@ RunReport Machine::Report() const {
     report.CursorColumn = TheBios.CursorColumn() + 1;
     report.CursorShown = !(TheBios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit);
     report.FilesOpenAtExit = Files.OpenFiles();
+    report.IoNs = Settings.IoNs;
+    report.BiosTick = Settings.BiosTick;
     return report;
 }
 

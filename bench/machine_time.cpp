@@ -119,7 +119,7 @@ uint32_t Machine::HookIn(uint32_t port, int size) {
     AtPortStep();
     uint32_t value = 0;
     for (int i = 0; i < size; ++i) {
-        ExtraPs_ += Microseconds(PortAccessUs);
+        ExtraPs_ += PortAccessPs_;
         Idle_.NoteEffect();
         bool ok;
         uint8_t byte = PortRead(uint16_t(port + uint32_t(i)), ok);
@@ -137,7 +137,7 @@ uint32_t Machine::HookIn(uint32_t port, int size) {
 void Machine::HookOut(uint32_t port, int size, uint32_t value) {
     AtPortStep();
     for (int i = 0; i < size; ++i) {
-        ExtraPs_ += Microseconds(PortAccessUs);
+        ExtraPs_ += PortAccessPs_;
         Idle_.NoteEffect();
         uint16_t p = uint16_t(port + uint32_t(i));
         uint8_t byte = uint8_t(value >> (8 * i));

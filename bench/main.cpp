@@ -139,6 +139,18 @@ int main(int argc, char** argv) {
     app.add_option("--mips", settings.Mips,
                    "emulated CPU speed, millions of instructions per second, 0.01 to 1000 (default 8)")
         ->check(Within(0.01, 1000, "wants 0.01 to 1000 (millions of instructions a second)"));
+    // A port access on a real PC: 0.45 us (a 16-bit ISA card) to 1.6 us (LPC).
+    const std::string ioNsWants = "wants " + std::to_string(Machine::FewestIoNs) + " to " +
+                                  std::to_string(Machine::MostIoNs) + " whole nanoseconds";
+    app.add_option("--io-ns", settings.IoNs,
+                   "the time of one I/O port access in nanoseconds, 50 to 10000 (default 1000)")
+        ->check(Within(Machine::FewestIoNs, Machine::MostIoNs, ioNsWants))
+        ->check(WholeNumber(Machine::MostIoNs, ioNsWants));
+    // A real BIOS's INT 8 takes 60 to 400 instructions before its end-of-interrupt.
+    app.add_option("--bios-tick", settings.BiosTick,
+                   "instructions the BIOS's timer interrupt runs more before its end-of-interrupt, 0 to 100000 "
+                   "(default 0)")
+        ->check(WholeNumber(Bios::MostTickWork, "wants 0 to 100000 whole instructions"));
     app.add_option("--ports", ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)")
         ->check(PortTable(settings.Ports));
     app.add_option("--sensor", sensors,

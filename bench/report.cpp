@@ -59,6 +59,8 @@ std::string ReportJson(const RunReport& r) {
     json["margin_zero_max"] = fraction(m.HasZero, m.ZeroMax);
     json["high_reads_largest_min"] = m.LargestMin;
     json["high_reads_largest_max"] = m.LargestMax;
+    json["io_ns"] = r.IoNs;
+    json["bios_tick"] = r.BiosTick;
     return json.dump(2) + "\n";
 }
 

@@ -115,6 +115,11 @@ refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-
 refused "--disk-free: wants a whole number of bytes from 0 on" --keys "" --disk-free 1.5
 refused "--mips: wants 0.01 to 1000" --keys "" --mips 100000
 refused "--mips: wants 0.01 to 1000" --keys "" --mips 1e-9
+refused "--io-ns: wants 50 to 10000 whole nanoseconds" --keys "" --io-ns 49
+refused "--io-ns: wants 50 to 10000 whole nanoseconds" --keys "" --io-ns 10001
+refused "--io-ns: wants 50 to 10000 whole nanoseconds" --keys "" --io-ns 800.5
+refused "--bios-tick: wants 0 to 100000 whole instructions" --keys "" --bios-tick 100001
+refused "--bios-tick: wants 0 to 100000 whole instructions" --keys "" --bios-tick -1
 refused "--humidity: wants 0.0 to 100.0" --keys "" --humidity -5
 refused "waits past what the emulated clock holds" --keys "wait:99999999999999"
 refused "is not a folder" --keys "" --drive "$dos/tests/tickcount.com"
@@ -172,6 +177,16 @@ if [ -z "$missing" ] && [ "$(report_field "$work/report.json" int8_restored)" = 
   pass "the report of tickcount holds every field, with the timer given back"
 else
   fail "the report lacks:${missing:- (the timer was not given back)}"
+fi
+
+# The settings of the run's time, at the end of the report.
+(cd "$work" && bench --keys "" --io-ns 450 --bios-tick 400 --report times.json "$dos/tests/tickcount.com" > /dev/null 2>&1)
+times="$(report_field "$work/report.json" io_ns) $(report_field "$work/times.json" io_ns)"
+times="$times $(report_field "$work/report.json" bios_tick) $(report_field "$work/times.json" bios_tick)"
+if [ "$times" = "1000 450 0 400" ]; then
+  pass "the report's io_ns and bios_tick: 1000 and 0 by default, 450 and 400 as told"
+else
+  fail "the report's io_ns and bios_tick by default and as told: $times (expected 1000 450 0 400)"
 fi
 
 # The interactive screen in a terminal of each size (tmux): at 80x26 the

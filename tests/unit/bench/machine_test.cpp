@@ -364,4 +364,51 @@ TEST(MachineTime, AdvancesWithInstructionsAndPortAccesses) {
     }
 }
 
+TEST(MachineTime, EachPortAccessTakesTheIoTime) {
+    struct Case {
+        uint32_t IoNs;
+        uint16_t PortReads;  // of COM1's modem status register
+    };
+    const Case cases[] = {{50, 1000}, {450, 300}, {1000, 1000}, {1600, 7}, {10000, 1000}};
+    for (const Case& c : cases) {
+        Program p;
+        p.Emit({0xB0, 0x01, 0xE6, 0x21});  // mov al, 1 / out 21h, al: IRQ 0 masked, no tick comes
+        p.MovDx(0x3FE).MovCx(c.PortReads).Emit({0xEC, 0xE2, 0xFD}).Exit(0);  // in al,dx / loop
+        MachineSettings settings = BenchTest::TestSettings(10);
+        settings.IoNs = c.IoNs;
+        auto loaded = Loaded(p, nullptr, settings);
+        Machine& machine = *loaded;
+        ASSERT_EQ(machine.Run(), 0) << machine.FaultMessage();
+        // At 8 MIPS an instruction is 125 ns; the exit call is a service.
+        const Picoseconds ports = Picoseconds(c.PortReads + 1) * c.IoNs * 1000;
+        EXPECT_EQ(machine.Now(), machine.Instructions() * 125'000 + Microseconds(Machine::ServiceCostUs) + ports)
+            << c.IoNs << " " << c.PortReads;
+        EXPECT_EQ(machine.Report().IoNs, c.IoNs);
+    }
+}
+
+// The BIOS's timer handler with --bios-tick more instructions: each tick
+// takes that many more from its delivery to its iret.
+TEST(MachineTime, TheBiosTickRunsItsExtraInstructions) {
+    auto tickInstructions = [](uint32_t biosTick) {
+        Program p;
+        p.Sti().SpinEcx(3'000'000).Exit(0);  // 0.375 s at 8 MIPS: six ticks or so
+        MachineSettings settings = BenchTest::TestSettings(10);
+        settings.BiosTick = biosTick;
+        auto loaded = Loaded(p, nullptr, settings);
+        Machine& machine = *loaded;
+        EXPECT_EQ(machine.Run(), 0) << machine.FaultMessage();
+        const RunReport report = machine.Report();
+        EXPECT_GE(report.Ticks, 5u) << biosTick;
+        EXPECT_EQ(report.BiosTick, biosTick);
+        return report.TickInstructionsMedian;
+    };
+    const uint64_t plain = tickInstructions(0);
+    EXPECT_GT(plain, 10u);
+    EXPECT_LT(plain, 20u);
+    for (uint32_t extra : {1u, 3u, 4u, 5u, 60u, 400u, 65537u, 100'000u}) {
+        EXPECT_EQ(tickInstructions(extra), plain + extra) << extra;
+    }
+}
+
 }  // namespace
