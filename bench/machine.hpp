@@ -125,6 +125,7 @@ struct RunReport {
     bool CursorShown = true;
     int FilesOpenAtExit = 0;  // handles still open on files when the run ended
     HighReadMargins HighReads;  // all sensors' answers
+    Dht22Timing SensorTiming = Dht22Timing::Nominal;  // of the modelled sensors
 };
 
 class Machine;

@@ -38,6 +38,7 @@ RunReport Machine::Report() const {
     report.CursorColumn = TheBios.CursorColumn() + 1;
     report.CursorShown = !(TheBios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit);
     report.FilesOpenAtExit = Files.OpenFiles();
+    report.SensorTiming = Settings.Sensor.Timing;
     return report;
 }
 

@@ -59,6 +59,7 @@ std::string ReportJson(const RunReport& r) {
     json["margin_zero_max"] = fraction(m.HasZero, m.ZeroMax);
     json["high_reads_largest_min"] = m.LargestMin;
     json["high_reads_largest_max"] = m.LargestMax;
+    json["sensor_timing"] = TimingWords(r.SensorTiming);
     return json.dump(2) + "\n";
 }
 
