@@ -20,8 +20,8 @@
 // recorded from a real sensor instead, one per request in the recorded
 // order and then from the first again, each level with its recorded length
 // from the moment the host releases the line; the values, the frame, the
-// jitter and the faults do not apply then. When it answers, and how it
-// counts early requests, stay as above.
+// timing, the jitter and the faults do not apply then. When it answers,
+// and how it counts early requests, stay as above.
 //
 // Not modelled: the sensor's own pull-up strength, a host that pulls the
 // line low while the sensor answers (the answer runs on; the line is low
