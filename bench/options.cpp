@@ -166,7 +166,8 @@ CLI::Validator SensorTiming(Dht22Settings& sensor) {
     const std::map<std::string, Dht22Timing> timings{{"nominal", Dht22Timing::Nominal}, {"slow", Dht22Timing::Slow}};
     return {[&sensor, timings](std::string& text) {
                 std::string timing = text;  // the name in the table once it is found
-                if (!CLI::IsMember(timings, CLI::ignore_case)(timing).empty()) return std::string("wants nominal or slow");
+                if (!CLI::IsMember(timings, CLI::ignore_case)(timing).empty())
+                    return std::string("wants nominal or slow");
                 sensor.Timing = timings.at(timing);
                 return std::string();
             },
