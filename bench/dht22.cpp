@@ -5,6 +5,8 @@
 
 namespace Bench {
 
+std::string_view TimingWords(Dht22Timing timing) { return timing == Dht22Timing::Slow ? "slow" : "nominal"; }
+
 Dht22::Dht22(const Dht22Settings& settings) : Settings_(settings) { Reset(); }
 
 void Dht22::Reset() {
@@ -108,11 +110,12 @@ void Dht22::Answer(Picoseconds release) {
     if (fault == Dht22Fault::Silent) return;
     Picoseconds wait = Spread(ResponseWaitUs);
     wait = std::clamp(wait, Microseconds(ResponseWaitMinUs), Microseconds(ResponseWaitMaxUs));
+    const Dht22Levels& levels = LevelsOf(Settings_.Timing);
     Picoseconds t = release + wait;
     Edges.push_back(t);
-    t += Spread(AnswerLowUs);
+    t += Spread(levels.AnswerLowUs);
     Edges.push_back(t);
-    t += Spread(AnswerHighUs);
+    t += Spread(levels.AnswerHighUs);
     if (fault == Dht22Fault::StuckLow) {
         Edges.push_back(t);
         Edges.push_back(Never);  // low until the supply goes for long enough
@@ -123,12 +126,12 @@ void Dht22::Answer(Picoseconds release) {
     int last = fault == Dht22Fault::Truncated ? 40 - int(std::min<uint32_t>(Settings_.TruncatedBits, 39)) : 0;
     for (int bit = 39; bit >= last; --bit) {
         Edges.push_back(t);  // low: the bit's start
-        t += Spread(BitLowUs);
+        t += Spread(bit % 8 == 7 ? levels.ByteLowUs : levels.BitLowUs);
         Edges.push_back(t);  // high: its value
-        t += Spread((frame >> bit) & 1 ? OneHighUs : ZeroHighUs);
+        t += Spread((frame >> bit) & 1 ? levels.OneHighUs : levels.ZeroHighUs);
     }
     Edges.push_back(t);  // the end's low
-    t += Spread(EndLowUs);
+    t += Spread(levels.EndLowUs);
     Edges.push_back(t);  // released
     Sent(frame);
 }

@@ -7,8 +7,11 @@
 // Timing as the manufacturer gives it: after the host has held the line low
 // for at least StartMinimum and released it, the sensor waits ResponseWait,
 // pulls low for AnswerLow, releases for AnswerHigh, then sends 40 bits most
-// significant first, each BitLow low followed by ZeroHigh (0) or OneHigh (1)
-// high, ends with EndLow low and releases the line. It answers only when it
+// significant first, each BitLow low (ByteLow before each byte's first bit)
+// followed by ZeroHigh (0) or OneHigh (1) high, ends with EndLow low and
+// releases the line. The level lengths are a Dht22Levels table, chosen by
+// Dht22Settings::Timing: the datasheet's (Nominal), or those of a sensor at
+// the slow end of what real ones do (Slow). It answers only when it
 // has been supplied for PowerUpTime; a request less than RequestInterval
 // (less RequestTolerance) after the previous one is answered but counted as
 // early.
@@ -17,8 +20,8 @@
 // recorded from a real sensor instead, one per request in the recorded
 // order and then from the first again, each level with its recorded length
 // from the moment the host releases the line; the values, the frame, the
-// jitter and the faults do not apply then. When it answers, and how it
-// counts early requests, stay as above.
+// timing, the jitter and the faults do not apply then. When it answers,
+// and how it counts early requests, stay as above.
 //
 // Not modelled: the sensor's own pull-up strength, a host that pulls the
 // line low while the sensor answers (the answer runs on; the line is low
@@ -31,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "bench/capture.hpp"
@@ -45,6 +49,29 @@ namespace Bench {
 // at least HungRecoveryOff; or it stops after a number of bits and releases
 // the line.
 enum class Dht22Fault { None, Silent, StuckLow, Truncated };
+
+// The lengths of an answer's levels, in microseconds, before any jitter.
+struct Dht22Levels {
+    uint32_t AnswerLowUs;
+    uint32_t AnswerHighUs;
+    uint32_t BitLowUs;   // the low before a bit
+    uint32_t ByteLowUs;  // the low before a byte's first bit instead
+    uint32_t ZeroHighUs;
+    uint32_t OneHighUs;
+    uint32_t EndLowUs;
+};
+
+// Nominal: the datasheet's lengths. Slow: a sensor at the slow end of real
+// ones (answer levels 85 us, bit lows 55 us, byte lows 67 us, 1-bit highs
+// 75 us), whose frame of many 1 bits outlasts a 5 ms timer tick.
+enum class Dht22Timing { Nominal, Slow };
+inline constexpr Dht22Levels NominalLevels{80, 80, 50, 50, 26, 70, 50};
+inline constexpr Dht22Levels SlowLevels{85, 85, 55, 67, 26, 75, 50};
+constexpr const Dht22Levels& LevelsOf(Dht22Timing timing) {
+    return timing == Dht22Timing::Slow ? SlowLevels : NominalLevels;
+}
+// "nominal" or "slow", as the command line and the run report give it.
+std::string_view TimingWords(Dht22Timing timing);
 
 struct Dht22Settings {
     // Values in tenths: 456 = 45.6 %RH, 234 = 23.4 degrees C.
@@ -62,6 +89,7 @@ struct Dht22Settings {
     uint32_t DaySecondsAtStart = 0;
     bool UseFrame = false;
     uint64_t Frame = 0;  // 40 bits, sent as they are
+    Dht22Timing Timing = Dht22Timing::Nominal;  // the modelled answers' level lengths
     uint32_t JitterUs = 0;
     uint64_t Seed = 1;
     Dht22Fault Fault = Dht22Fault::None;
@@ -83,12 +111,6 @@ struct Dht22 final : SerialPeripheral {
     static constexpr uint32_t ResponseWaitUs = 30;  // datasheet: 20-40 us here
     static constexpr uint32_t ResponseWaitMinUs = 20;
     static constexpr uint32_t ResponseWaitMaxUs = 40;
-    static constexpr uint32_t AnswerLowUs = 80;
-    static constexpr uint32_t AnswerHighUs = 80;
-    static constexpr uint32_t BitLowUs = 50;
-    static constexpr uint32_t ZeroHighUs = 26;
-    static constexpr uint32_t OneHighUs = 70;
-    static constexpr uint32_t EndLowUs = 50;
     // An answer that sends all 40 bits has WholeAnswerEdges edges: its low
     // and high, a low and a high per bit, the end's low and the release.
     // Bit k's high level runs from Edges[FirstBitHighEdge + 2k] to the edge

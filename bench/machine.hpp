@@ -129,6 +129,7 @@ struct RunReport {
     HighReadMargins HighReads;  // all sensors' answers
     uint32_t IoNs = 1000;       // the settings the run had
     uint32_t BiosTick = 0;
+    Dht22Timing SensorTiming = Dht22Timing::Nominal;  // of the modelled sensors
 };
 
 class Machine;

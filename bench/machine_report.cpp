@@ -40,6 +40,7 @@ RunReport Machine::Report() const {
     report.FilesOpenAtExit = Files.OpenFiles();
     report.IoNs = Settings.IoNs;
     report.BiosTick = Settings.BiosTick;
+    report.SensorTiming = Settings.Sensor.Timing;
     return report;
 }
 

@@ -126,7 +126,7 @@ bool ReadProgram(const std::string& path, std::vector<uint8_t>& image, std::stri
 int main(int argc, char** argv) {
     CLI::App app{"pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port"};
     MachineSettings settings;
-    std::string fault = "none";
+    std::string fault = "none", timing = "nominal";
     std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
     std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
     std::array<std::string, 4> captureFiles;
@@ -173,6 +173,10 @@ int main(int argc, char** argv) {
     app.add_option("--jitter", settings.Sensor.JitterUs,
                    "random spread of every sensor level, 0 to 1000 whole microseconds (default 0)")
         ->check(WholeNumber(MostJitterUs, "wants 0 to 1000 whole microseconds"));
+    app.add_option("--sensor-timing", timing,
+                   "level lengths of the modelled DHT22s (not the captures): nominal (the datasheet's, default) "
+                   "or slow (a slow real sensor)")
+        ->check(SensorTiming(settings.Sensor));
     app.add_option("--fault", fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)")
         ->check(FaultKind(settings.Sensor));
     app.add_option("--fault-every", settings.Sensor.FaultEvery,

@@ -162,6 +162,18 @@ CLI::Validator FaultKind(Dht22Settings& sensor) {
             "silent|stuck-low|truncate:N|none"};
 }
 
+CLI::Validator SensorTiming(Dht22Settings& sensor) {
+    const std::map<std::string, Dht22Timing> timings{{"nominal", Dht22Timing::Nominal}, {"slow", Dht22Timing::Slow}};
+    return {[&sensor, timings](std::string& text) {
+                std::string timing = text;  // the name in the table once it is found
+                if (!CLI::IsMember(timings, CLI::ignore_case)(timing).empty())
+                    return std::string("wants nominal or slow");
+                sensor.Timing = timings.at(timing);
+                return std::string();
+            },
+            "nominal|slow"};
+}
+
 CLI::Validator SecondsWindow(std::vector<DiskSchedule::Window>& windows) {
     return {[&windows](std::string& text) {
                 double from = 0, to = 0;

@@ -32,6 +32,8 @@ CLI::Validator SensorValue(Dht22Settings& sensor, Quantity quantity);
 CLI::Validator FrameBits(Dht22Settings& sensor);
 // silent | stuck-low | truncate:N (N bits sent, 0-39) | none
 CLI::Validator FaultKind(Dht22Settings& sensor);
+// nominal | slow: the level lengths of the modelled sensor's answers.
+CLI::Validator SensorTiming(Dht22Settings& sensor);
 // FROM-TO: a window of emulated seconds, FROM < TO.
 CLI::Validator SecondsWindow(std::vector<DiskSchedule::Window>& windows);
 // SECONDS:DIR, DIR an existing folder.

@@ -61,6 +61,7 @@ std::string ReportJson(const RunReport& r) {
     json["high_reads_largest_max"] = m.LargestMax;
     json["io_ns"] = r.IoNs;
     json["bios_tick"] = r.BiosTick;
+    json["sensor_timing"] = TimingWords(r.SensorTiming);
     return json.dump(2) + "\n";
 }
 

@@ -102,6 +102,12 @@ run manual_open "$manual 'x' snap Esc Esc" --sensor COM1=open
 row 001 10 15 02 "$none"
 row 001 11 15 04 "$timeout_note"
 
+# A sensor at the slow end of real ones reads as well, at 8 MIPS.
+run manual_slow "$manual 'x' snap Esc Esc" --sensor-timing slow --mips 8
+row 001 10 15 02 "$good"
+row 001 11 15 04 ''
+check "sensor timing" "$(field sensor_timing)" slow
+
 # "Merim..." while a reading is in progress: the run is stopped while the
 # first reading waits for the sensor's supply to settle, and while the second
 # one waits its turn (rows 10 and 11 of the first are cleared by then).

@@ -3,7 +3,9 @@
 # bench against each kind of sensor and at several emulated speeds: every
 # reading must be the expected text, no request may come early, and the timer
 # must be the BIOS's again at the end (divisor 65,536, vector 8 restored),
-# also when Ctrl-C ends the program while it polls the keyboard.
+# also when Ctrl-C ends the program while it polls the keyboard. A sensor of
+# the slow timing (--sensor-timing slow) reads right too, also with a frame
+# of 1 bits that outlasts a timer tick, and the report names its timing.
 # Usage: tests/target/sensor_runs.sh [BUILD_DOS_DIR]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -52,5 +54,21 @@ for mips in 2 8 100; do
   run 0 ", , ** Chyba komunikace - neprisel ocekavany signal!" "wait:5000 Esc" --mips "$mips" --sensor COM1=open
 done
 run 255 "45.6, 23.4" "wait:5000 Ctrl-C" --mips 8
+
+# timed TIMING EXPECTED_LINE PCSIM_OPTIONS...: a run at 8 MIPS with that
+# sensor timing, and the timing the report names.
+timed() {
+  local timing=$1 expected=$2; shift 2
+  run 0 "$expected" "wait:5000 Esc" --mips 8 --sensor-timing "$timing" "$@"
+  if [ "$(field sensor_timing)" = "$timing" ]; then
+    pass "--sensor-timing $timing${*:+ $*}: the report says $(field sensor_timing)"
+  else
+    fail "--sensor-timing $timing${*:+ $*}: the report says $(field sensor_timing)"
+  fi
+}
+timed nominal "45.6, 23.4"
+timed slow "45.6, 23.4"
+timed slow "45.6, -10.1" --temperature -10.1 --jitter 3
+timed slow "6553.5, -3276.7" --frame FFFFFFFFFC
 
 summary sensor

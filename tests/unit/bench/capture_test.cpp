@@ -290,9 +290,9 @@ TEST_P(LineRecordings, HoldTheExchangeAsTheSensorAnswered) {
     EXPECT_EQ(found.Got.SampleRate, LineRecorder::SampleRate);
     const auto& samples = found.Got.Answers[0].Samples;
     EXPECT_EQ(samples[0], Dht22::ResponseWaitUs);
-    EXPECT_EQ(samples[1], Dht22::AnswerLowUs);
-    EXPECT_EQ(samples[3], Dht22::BitLowUs);
-    EXPECT_EQ(samples[83], Dht22::EndLowUs);
+    EXPECT_EQ(samples[1], NominalLevels.AnswerLowUs);
+    EXPECT_EQ(samples[3], NominalLevels.BitLowUs);
+    EXPECT_EQ(samples[83], NominalLevels.EndLowUs);
     for (const char* channel : {"COM1.RTS", "COM1.DTR", "COM2.RTS", "COM2.DTR", "COM2.DATA"}) {
         EXPECT_EQ(Load(file, channel).Error, file + ": no complete sensor answer on channel " + channel);
     }

@@ -85,6 +85,79 @@ TEST(Dht22Waveform, JitterSpreadsEveryLevelWithinItsRange) {
     EXPECT_LE(wait, Microseconds(40));
 }
 
+// One frame's level lengths under each timing, without jitter: the answer's
+// low and high, the low before a byte's first bit and before another bit,
+// a 0's and a 1's high, the end's low.
+TEST(Dht22Waveform, EachTimingGivesItsLevelLengths) {
+    // 0x80 in every byte: each byte starts with a 1 and goes on with 0s.
+    constexpr uint64_t frame = 0x8080808080ull;
+    struct Case {
+        Dht22Timing Timing;
+        double AnswerLow, AnswerHigh, ByteLow, BitLow, ZeroHigh, OneHigh, EndLow;
+    };
+    const Case cases[] = {
+        {Dht22Timing::Nominal, 80, 80, 50, 50, 26, 70, 50},
+        {Dht22Timing::Slow, 85, 85, 67, 55, 26, 75, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(TimingWords(c.Timing)));
+        Dht22Settings settings;
+        settings.UseFrame = true;
+        settings.Frame = frame;
+        settings.Timing = c.Timing;
+        Dht22 sensor(settings);
+        sensor.SetLines(PoweredAt, true, false);
+        Request(sensor, StartAt);
+        ASSERT_EQ(sensor.Edges.size(), Dht22::WholeAnswerEdges);
+        EXPECT_EQ(sensor.Edges.front() - (StartAt + Milliseconds(1)), Microseconds(30)) << "the wait";
+        const std::vector<double> levels = LevelsUs(sensor);
+        EXPECT_EQ(levels[0], c.AnswerLow);
+        EXPECT_EQ(levels[1], c.AnswerHigh);
+        for (int bit = 0; bit < 40; ++bit) {
+            const bool first = bit % 8 == 0;
+            EXPECT_EQ(levels[2 + 2 * bit], first ? c.ByteLow : c.BitLow) << "bit " << bit << " low";
+            EXPECT_EQ(levels[3 + 2 * bit], first ? c.OneHigh : c.ZeroHigh) << "bit " << bit << " high";
+        }
+        EXPECT_EQ(levels.back(), c.EndLow);
+    }
+}
+
+// A frame of all 1 bits from a slow sensor outlasts the 4.95 ms from the
+// host's release, so that the program's next 5 ms tick can fall inside it.
+TEST(Dht22Waveform, ASlowFrameOfOnesOutlastsATick) {
+    Dht22Settings settings;
+    settings.UseFrame = true;
+    settings.Frame = 0xFFFFFFFFFFull;
+    settings.Timing = Dht22Timing::Slow;
+    Dht22 sensor(settings);
+    sensor.SetLines(PoweredAt, true, false);
+    Request(sensor, StartAt);
+    const Picoseconds release = StartAt + Milliseconds(1);
+    EXPECT_GT(sensor.Edges.back() - release, Microseconds(4950));
+    EXPECT_EQ(sensor.Edges.back() - release, Microseconds(30 + 85 + 85 + 40 * (55 + 75) + 5 * (67 - 55) + 50));
+}
+
+TEST(Dht22Waveform, JitterSpreadsTheSlowLevelsToo) {
+    Dht22Settings settings;
+    settings.JitterUs = 5;
+    settings.Seed = 7;
+    settings.Timing = Dht22Timing::Slow;
+    Dht22 sensor(settings);
+    sensor.SetLines(PoweredAt, true, false);
+    Request(sensor, StartAt);
+    const std::vector<double> levels = LevelsUs(sensor);
+    ASSERT_EQ(levels.size(), Dht22::WholeAnswerEdges - 1);
+    EXPECT_NEAR(levels[0], 85, 5);
+    EXPECT_NEAR(levels[1], 85, 5);
+    bool anyChanged = false;
+    for (int bit = 0; bit < 40; ++bit) {
+        const double low = bit % 8 == 0 ? 67 : 55;
+        EXPECT_NEAR(levels[2 + 2 * bit], low, 5) << "bit " << bit;
+        anyChanged |= levels[2 + 2 * bit] != low;
+    }
+    EXPECT_TRUE(anyChanged);
+}
+
 TEST(Dht22Waveform, FaultsBreakTheAnswerAsTheyShould) {
     struct Case {
         const char* What;

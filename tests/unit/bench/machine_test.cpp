@@ -61,6 +61,22 @@ TEST(MachineEnding, IsWrittenInTheReportInItsWords) {
     }
 }
 
+TEST(MachineReport, EndsWithTheSensorTiming) {
+    const struct {
+        Dht22Timing Timing;
+        const char* Words;
+    } cases[] = {{Dht22Timing::Nominal, "nominal"}, {Dht22Timing::Slow, "slow"}};
+    for (const auto& c : cases) {
+        MachineSettings settings;
+        settings.Sensor.Timing = c.Timing;
+        Machine machine(settings);
+        const auto json = nlohmann::ordered_json::parse(ReportJson(machine.Report()));
+        EXPECT_EQ(json.back(), c.Words);
+        EXPECT_EQ(json["sensor_timing"], c.Words);
+        EXPECT_EQ(json.begin().key(), "exit_code");
+    }
+}
+
 TEST(MachineEnding, NamesHowTheRunEnded) {
     Program exits;
     exits.Exit(3);

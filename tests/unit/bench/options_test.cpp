@@ -23,6 +23,7 @@ std::string Checked(MachineSettings& settings, const std::string& option, std::s
         {"--temperature", [&] { return SensorValue(settings.Sensor, Quantity::Temperature); }},
         {"--frame", [&] { return FrameBits(settings.Sensor); }},
         {"--fault", [&] { return FaultKind(settings.Sensor); }},
+        {"--sensor-timing", [&] { return SensorTiming(settings.Sensor); }},
         {"--disk-out", [&] { return SecondsWindow(settings.Disk.Out); }},
         {"--swap-disk", [&] { return DiskSwap(settings.Disk.Swaps); }},
         {"--clock", [&] { return ClockStart(settings); }},
@@ -75,6 +76,10 @@ const Form Forms[] = {
     {"--fault", "truncate:40", "truncate:N wants 0 to 39 bits, not 'truncate:40'"},
     {"--fault", "truncate:", "truncate:N wants 0 to 39 bits"},
     {"--fault", "loud", "wants silent, stuck-low, truncate:N or none, not 'loud'"},
+    {"--sensor-timing", "nominal", ""},
+    {"--sensor-timing", "Slow", ""},
+    {"--sensor-timing", "fast", "wants nominal or slow"},
+    {"--sensor-timing", "", "wants nominal or slow"},
     {"--disk-out", "120-300", ""},
     {"--disk-out", "300-120", "wants FROM-TO in emulated seconds with FROM < TO, e.g. 120-300, not '300-120'"},
     {"--disk-out", "-1-5", "wants FROM-TO"},
@@ -111,6 +116,7 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
              {"--temperature", "-12.34"},
              {"--frame", "028C015FEE"},
              {"--fault", "truncate:12"},
+             {"--sensor-timing", "slow"},
              {"--disk-out", "120-300.5"},
              {"--disk-out", "1e3-2e3"},
              {"--swap-disk", "1.5:" + Tmp},
@@ -128,6 +134,7 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
     EXPECT_EQ(sensor.Frame, 0x028C015FEEu);
     EXPECT_EQ(sensor.Fault, Dht22Fault::Truncated);
     EXPECT_EQ(sensor.TruncatedBits, 12u);
+    EXPECT_EQ(sensor.Timing, Dht22Timing::Slow);
     ASSERT_EQ(settings.Disk.Out.size(), 2u);
     EXPECT_EQ(settings.Disk.Out[0].From, 120 * PsPerSecond);
     EXPECT_EQ(settings.Disk.Out[0].To, 300 * PsPerSecond + 500 * PsPerMs);
