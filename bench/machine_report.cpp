@@ -38,6 +38,8 @@ RunReport Machine::Report() const {
     report.CursorColumn = TheBios.CursorColumn() + 1;
     report.CursorShown = !(TheBios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit);
     report.FilesOpenAtExit = Files.OpenFiles();
+    report.Stalls = Stalls_.Count();
+    report.StalledSeconds = double(Stalls_.StalledPs()) / double(PsPerSecond);
     return report;
 }
 

@@ -59,6 +59,8 @@ std::string ReportJson(const RunReport& r) {
     json["margin_zero_max"] = fraction(m.HasZero, m.ZeroMax);
     json["high_reads_largest_min"] = m.LargestMin;
     json["high_reads_largest_max"] = m.LargestMax;
+    json["stalls"] = r.Stalls;
+    json["stalled_seconds"] = Rounded(r.StalledSeconds, 6);
     return json.dump(2) + "\n";
 }
 

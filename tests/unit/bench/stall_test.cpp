@@ -1,12 +1,15 @@
-// Stalls of the CPU: the series alone, their moments drawn from the seed.
+// Stalls of the CPU (--stall): the series alone, their moments drawn from
+// the seed, and the machine, whose clock and devices go on through a stall
+// while no instruction runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "bench/stalls.hpp"
+#include "bench_programs.hpp"
 
 using namespace Bench;
+using BenchTest::Program;
 
 namespace {
 
@@ -95,6 +98,82 @@ TEST(Stalls, SeveralSeriesAddUp) {
     EXPECT_EQ(both.Stalled, one.Stalled + other.Stalled);
     EXPECT_EQ(one.Count, 100u);
     EXPECT_NEAR(double(other.Count), 10'000 / 33.0, 1.0);
+}
+
+// The machine: a busy loop with interrupts off (two instructions a pass,
+// every pass counted), and a hlt loop that the ticks wake (idle).
+Program Busy() {
+    Program busy;
+    busy.Cli().Emit({0x40, 0xEB, 0xFD});  // cli / inc ax / jmp back
+    return busy;
+}
+
+Program Halting() {
+    Program halting;
+    halting.Sti().Emit({0xF4, 0xEB, 0xFD});  // sti / hlt / jmp back
+    return halting;
+}
+
+RunReport RunFor(const Program& program, double seconds, const std::vector<StallSeries>& series) {
+    MachineSettings settings = BenchTest::TestSettings(seconds);
+    settings.Stalls = series;
+    settings.StallSeed = Seed;
+    Machine machine(settings);
+    std::string error;
+    EXPECT_TRUE(machine.Load(program.Image(), error)) << error;
+    EXPECT_EQ(machine.Run(), ExitCodeTimeLimit) << machine.FaultMessage();
+    return machine.Report();
+}
+
+TEST(MachineStall, MovesTheClockButRunsNoInstruction) {
+    const double seconds = 2;
+    const RunReport plain = RunFor(Busy(), seconds, {});
+    EXPECT_EQ(plain.Stalls, 0u);
+    EXPECT_EQ(plain.StalledSeconds, 0);
+    const struct {
+        const char* What;
+        std::vector<StallSeries> Series;
+    } cases[] = {
+        {"good BIOS", {{Milliseconds(500), Microseconds(15), 0}}},
+        {"USB legacy", {{Milliseconds(250), Microseconds(300), Milliseconds(100)}}},
+        {"milliseconds", {{Milliseconds(1000), Milliseconds(4), 0}}},
+        {"two series", {{Milliseconds(100), Microseconds(150), Milliseconds(20)}, {Milliseconds(70), Milliseconds(1), 0}}},
+        {"back to back", {{Milliseconds(10), Milliseconds(9), Milliseconds(9)}, {Milliseconds(7), Milliseconds(5), 0}}},
+    };
+    const Picoseconds instructionPs = Picoseconds(1e6 / MachineSettings{}.Mips);
+    for (const auto& c : cases) {
+        const Expected expected = InRun(c.Series, Picoseconds(seconds * double(PsPerSecond)));
+        const RunReport stalled = RunFor(Busy(), seconds, c.Series);
+        EXPECT_EQ(stalled.Stalls, expected.Count) << c.What;
+        // A stall starts at the end of the block running at its moment: the
+        // last one cut at the time limit may differ by a block's time.
+        EXPECT_NEAR(stalled.StalledSeconds, double(expected.Stalled) / double(PsPerSecond), 1e-6) << c.What;
+        EXPECT_NEAR(stalled.EmulatedSeconds, plain.EmulatedSeconds, 1e-6) << c.What;
+        // The passes not run are those of the stalled time, to a block.
+        const double missing = double(plain.Instructions) - double(stalled.Instructions);
+        EXPECT_NEAR(missing, double(expected.Stalled / instructionPs), 4) << c.What;
+        EXPECT_EQ(RunFor(Busy(), seconds, c.Series).Instructions, stalled.Instructions) << c.What << ": repeatable";
+    }
+}
+
+TEST(MachineStall, IdleSkippingStopsAtAStallAndTheTimerGoesOn) {
+    const double seconds = 3;
+    const std::vector<StallSeries> series{{Milliseconds(200), Milliseconds(30), Milliseconds(50)}};
+    const Expected expected = InRun(series, Picoseconds(seconds * double(PsPerSecond)));
+    const RunReport plain = RunFor(Halting(), seconds, {});
+    const RunReport stalled = RunFor(Halting(), seconds, series);
+    EXPECT_EQ(stalled.Stalls, expected.Count);
+    EXPECT_NEAR(stalled.StalledSeconds, double(expected.Stalled) / double(PsPerSecond), 1e-6);
+    EXPECT_NEAR(stalled.EmulatedSeconds, plain.EmulatedSeconds, 1e-6);
+    // The ticks that fell due in a stall came after it: none is lost.
+    EXPECT_EQ(stalled.Ticks, plain.Ticks);
+    EXPECT_EQ(stalled.BiosTicks, plain.BiosTicks);
+    EXPECT_GT(plain.Ticks, 50u);
+    // A run that ends just after the first stall's start, between ticks:
+    // the jump of the waiting program stops at the stall.
+    const Picoseconds first = Starts(series, Seed, 1)[0];
+    const RunReport briefly = RunFor(Halting(), double(first + Microseconds(1)) / double(PsPerSecond), series);
+    EXPECT_EQ(briefly.Stalls, 1u);
 }
 
 }  // namespace
