@@ -119,6 +119,7 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     Ticks_.Reset();
     Critical_.Reset();
     Idle_.Reset();
+    Stalls_.Reset(Settings.Stalls, Settings.StallSeed);
 
     // The PSP: INT 20h at 0, the top of memory, the vectors DOS gives back,
     // no environment strings, an empty command tail.
@@ -273,6 +274,7 @@ void Machine::Finish(int code, RunEnding ending) {
 int Machine::Run() {
     Instructions_ = 0;
     while (!Ended_) {
+        TakeStalls();
         TakeTimerEdges();
         if (Now() >= Settings.Until) {
             Finish(ExitCodeTimeLimit, RunEnding::TimeLimit);

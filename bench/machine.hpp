@@ -15,11 +15,15 @@
 // same memory, no port access and no service with an effect in between),
 // nothing can change until an interrupt, so time jumps to the next event:
 // the next IRQ 0 that can be delivered, the end of a key-script wait, or the
-// time limit. Every interrupt handler still runs. "The same memory": every
+// time limit, the start of a stall. Every interrupt handler still runs. "The same memory": every
 // byte written since the previous pass holds its old value again (a loop
 // that calls functions rewrites its stack with the same values). Limits: the
 // x87 registers are not compared, and a loop that writes more than
 // Memory::LogMost distinct bytes a pass is never taken for idle.
+//
+// Stalls (--stall): a slice ends at the next stall's start as at a tick;
+// there the clock jumps by the stall's length with no instruction run, and
+// the timer edges in it raise IRQ 0 after it (see bench/stalls.hpp).
 //
 // Strictness: the program starts with junk in the high words of the 32-bit
 // registers and in the memory behind its image; an access outside the
@@ -53,6 +57,7 @@
 #include "bench/pic.hpp"
 #include "bench/pit.hpp"
 #include "bench/recorder.hpp"
+#include "bench/stalls.hpp"
 #include "bench/storepath.hpp"
 #include "bench/tickprofiler.hpp"
 #include "bench/time.hpp"
@@ -88,6 +93,8 @@ struct MachineSettings {
     DiskSchedule Disk;       // the drive's disk out, write-protected or swapped
     std::string StdoutPath;  // handle 1 redirected to this host file
     uint64_t JunkSeed = 0x5EED;
+    std::vector<StallSeries> Stalls;  // --stall: each its own series
+    uint64_t StallSeed = 1;
 };
 
 // How a run ended.
@@ -130,6 +137,8 @@ struct RunReport {
     uint32_t IoNs = 1000;       // the settings the run had
     uint32_t BiosTick = 0;
     Dht22Timing SensorTiming = Dht22Timing::Nominal;  // of the modelled sensors
+    uint64_t Stalls = 0;  // the CPU stopped by --stall
+    double StalledSeconds = 0;
 };
 
 class Machine;
@@ -216,6 +225,7 @@ private:
     void UpdateStopAt();
     Picoseconds NextEventTime() const;
     void TakeTimerEdges();
+    void TakeStalls();
     bool DeliverIrq0();
     void PushInterrupt(Cpu& cpu, uint8_t vector, uint16_t returnIp);
     void NativeService(int vector, Cpu& cpu);
@@ -254,6 +264,8 @@ private:
     bool Ended_ = false;
     RunEnding Ending_ = RunEnding::NotEnded;
     std::string Fault_;
+
+    Stalls Stalls_;  // --stall: the moments the CPU stops
 
     IdleDetector Idle_{Mem};  // the loop check of idle skipping
     StorePath Stores_;

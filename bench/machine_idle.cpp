@@ -96,6 +96,8 @@ bool Machine::JumpToNextEvent() {
     if (Script && Script->ResumeAt() > Now()) next = std::min(next, Script->ResumeAt());
     if (Front) next = std::min(next, Now() + PaceSlice);
     if (next == Never) return false;
+    // A stall cannot end a wait, but the jump stops at its start.
+    next = std::min(next, Stalls_.NextStart());
     // The program has to run a pass after the jump before the loop check
     // may stop it again.
     const Picoseconds skipped = next > Now() ? next - Now() : 0;

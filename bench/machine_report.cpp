@@ -41,6 +41,8 @@ RunReport Machine::Report() const {
     report.IoNs = Settings.IoNs;
     report.BiosTick = Settings.BiosTick;
     report.SensorTiming = Settings.Sensor.Timing;
+    report.Stalls = Stalls_.Count();
+    report.StalledSeconds = double(Stalls_.StalledPs()) / double(PsPerSecond);
     return report;
 }
 

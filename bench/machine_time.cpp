@@ -7,7 +7,7 @@ namespace Bench {
 using namespace Parts;
 
 Picoseconds Machine::NextEventTime() const {
-    Picoseconds next = std::min(ThePit.NextEdge(), Settings.Until);
+    Picoseconds next = std::min({ThePit.NextEdge(), Settings.Until, Stalls_.NextStart()});
     if (Front) next = std::min(next, Now() + PaceSlice);
     return next;
 }
@@ -36,6 +36,13 @@ void Machine::TickReturned() {
     uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
     uc_reg_read(Uc_, UC_X86_REG_SP, &sp);
     Ticks_.Returned(ss, sp, Instructions_);
+}
+
+// The stalls due: the clock moves on by each, no instruction runs; the
+// devices see the time at their next access, the timer edges in a stall
+// raise IRQ 0 once it is over. A stall ends at the time limit at the latest.
+void Machine::TakeStalls() {
+    while (Now() >= Stalls_.NextStart() && Now() < Settings.Until) ExtraPs_ += Stalls_.Take(Settings.Until - Now());
 }
 
 void Machine::TakeTimerEdges() {

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
     std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
     std::array<std::string, 4> captureFiles;
-    std::vector<std::string> sensors, diskOut, writeProtected, swaps;
+    std::vector<std::string> sensors, diskOut, writeProtected, swaps, stalls;
     double until = -1;
     bool keysGiven = false;
 
@@ -204,6 +204,14 @@ int main(int argc, char** argv) {
                    "SECONDS:DIR: from then on the drive holds the folder DIR as a new disk, repeatable")
         ->allow_extra_args(false)
         ->check(DiskSwap(settings.Disk.Swaps));
+    app.add_option("--stall", stalls,
+                   "PERIOD_MS:US[:JITTER_MS]: the CPU stops for US microseconds every PERIOD_MS milliseconds, "
+                   "the clock and the devices go on (an SMI: 10-15 us with a good BIOS, 100-300 us with USB "
+                   "legacy keyboard emulation or thermal handling, sometimes milliseconds; once or a few times "
+                   "a second); the first stall at a moment from --seed within the first period, each later one "
+                   "moved by up to JITTER_MS/2 either way; repeatable")
+        ->allow_extra_args(false)
+        ->check(StallSchedule(settings.Stalls));
     auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
     app.add_option("--snapshots", snapshots, "folder for screens: NNN.txt, NNN.attr, final.*");
     const std::string longestRun = std::to_string(LongestRunSeconds);
@@ -250,6 +258,7 @@ int main(int argc, char** argv) {
         settings.Captures[i] = capture;
     }
     settings.JunkSeed = settings.Sensor.Seed ^ 0x5EED;
+    settings.StallSeed = settings.Sensor.Seed;
     if (clockOption->count() == 0) SetClockToHostTime(settings);
     settings.Drive = drive;
     std::stable_sort(settings.Disk.Swaps.begin(), settings.Disk.Swaps.end(),

@@ -200,6 +200,27 @@ CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps) {
             "SECONDS:DIR"};
 }
 
+CLI::Validator StallSchedule(std::vector<StallSeries>& series) {
+    return {[&series](std::string& text) {
+                std::vector<std::string> parts{""};  // empty parts kept: "10:5:" has three
+                for (char ch : text) {
+                    if (ch == ':') parts.emplace_back();
+                    else parts.back() += ch;
+                }
+                double periodMs = 0, us = 0, jitterMs = 0;
+                const bool numbers = (parts.size() == 2 || parts.size() == 3) && FiniteNumber(parts[0], periodMs) &&
+                                     FiniteNumber(parts[1], us) && (parts.size() == 2 || FiniteNumber(parts[2], jitterMs));
+                if (!numbers || periodMs <= 0 || periodMs > MostStallPeriodMs || us < 0 || us >= periodMs * 1000 ||
+                    jitterMs < 0 || jitterMs >= periodMs)
+                    return "wants PERIOD_MS:US[:JITTER_MS] with PERIOD_MS above 0 (at most 1000000), US from 0 to below "
+                           "the period and JITTER_MS from 0 to below PERIOD_MS, e.g. 500:150 or 1000:15:200, not " +
+                           Quoted(text);
+                series.push_back({InPicoseconds(periodMs / 1e3), InPicoseconds(us / 1e6), InPicoseconds(jitterMs / 1e3)});
+                return std::string();
+            },
+            "PERIOD_MS:US[:JITTER_MS]"};
+}
+
 CLI::Validator ClockStart(MachineSettings& settings) {
     return {[&settings](std::string& text) {
                 int y, mo, d, h, mi, s;

@@ -38,6 +38,11 @@ CLI::Validator SensorTiming(Dht22Settings& sensor);
 CLI::Validator SecondsWindow(std::vector<DiskSchedule::Window>& windows);
 // SECONDS:DIR, DIR an existing folder.
 CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps);
+// PERIOD_MS:US[:JITTER_MS]: a series of CPU stalls of US microseconds
+// every PERIOD_MS milliseconds (0 < PERIOD_MS <= MostStallPeriodMs,
+// 0 <= US < the period, 0 <= JITTER_MS < PERIOD_MS).
+constexpr double MostStallPeriodMs = 1e6;
+CLI::Validator StallSchedule(std::vector<StallSeries>& series);
 // YYYY-MM-DDTHH:MM:SS, a date of the years 1980-2099.
 CLI::Validator ClockStart(MachineSettings& settings);
 // An existing folder.

@@ -62,6 +62,8 @@ std::string ReportJson(const RunReport& r) {
     json["io_ns"] = r.IoNs;
     json["bios_tick"] = r.BiosTick;
     json["sensor_timing"] = TimingWords(r.SensorTiming);
+    json["stalls"] = r.Stalls;
+    json["stalled_seconds"] = Rounded(r.StalledSeconds, 6);
     return json.dump(2) + "\n";
 }
 

@@ -139,6 +139,10 @@ refused "--sensor-timing: wants nominal or slow" --keys "" --sensor-timing fast
 refused "--seed: wants a whole number from 0 on" --keys "" --seed -1
 refused "--humidity: '0x20' is neither a number nor 'random'" --keys "" --humidity 0x20
 refused "--stdout $work/no/out.txt: cannot write it" --keys "" --stdout "$work/no/out.txt"
+refused "--stall: wants PERIOD_MS:US[:JITTER_MS]" --keys "" --stall 0:5
+refused "--stall: wants PERIOD_MS:US[:JITTER_MS]" --keys "" --stall 10:10000
+refused "--stall: wants PERIOD_MS:US[:JITTER_MS]" --keys "" --stall 10:5:10
+refused "--stall: wants PERIOD_MS:US[:JITTER_MS]" --keys "" --stall 10
 "$pcsim" --keys "" --stdout /dev/null --report /dev/null "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/null.err"
 check_null=$?
 if [ "$check_null" -eq 0 ] && [ ! -s "$work/null.err" ]; then
@@ -188,6 +192,21 @@ if [ "$times" = "1000 450 0 400" ]; then
   pass "the report's io_ns and bios_tick: 1000 and 0 by default, 450 and 400 as told"
 else
   fail "the report's io_ns and bios_tick by default and as told: $times (expected 1000 450 0 400)"
+fi
+
+# Stalls of the CPU: 300 us every 100 ms and 15 us every 250 ms in 2 s are
+# 20 + 8 of them, the clock and the timer's ticks as without them.
+two_seconds() { "$pcsim" --clock 2026-01-02T10:00:00 --until 2 --keys "" "$@" "$dos/tests/tickcount.com"; }
+two_seconds --report "$work/plain.json" > /dev/null 2>&1
+two_seconds --stall 100:300 --stall 250:15:40 --report "$work/stalled.json" > /dev/null 2>&1
+stalls=$(report_field "$work/stalled.json" stalls)
+stalled=$(report_field "$work/stalled.json" stalled_seconds)
+if [ "$stalls" = 28 ] && [ "$stalled" = 0.00612 ] && [ "$(report_field "$work/plain.json" stalls)" = 0 ] \
+   && [ "$(report_field "$work/stalled.json" ticks)" = "$(report_field "$work/plain.json" ticks)" ]; then
+  pass "--stall 100:300 --stall 250:15:40 for 2 s: $stalls stalls, $stalled s, the same ticks"
+else
+  fail "--stall 100:300 --stall 250:15:40 for 2 s: $stalls stalls, $stalled s (expected 28, 0.00612), ticks" \
+    "$(report_field "$work/stalled.json" ticks) vs $(report_field "$work/plain.json" ticks)"
 fi
 
 # The interactive screen in a terminal of each size (tmux): at 80x26 the

@@ -3,6 +3,8 @@
 // Ctrl-C acted on where DOS acts on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -61,7 +63,9 @@ TEST(MachineEnding, IsWrittenInTheReportInItsWords) {
     }
 }
 
-TEST(MachineReport, EndsWithTheSensorTiming) {
+// The run's settings come behind every older field of the report, so that
+// readers of the report find those where they were.
+TEST(MachineReport, GivesTheSensorTimingBehindTheOlderFields) {
     const struct {
         Dht22Timing Timing;
         const char* Words;
@@ -71,9 +75,15 @@ TEST(MachineReport, EndsWithTheSensorTiming) {
         settings.Sensor.Timing = c.Timing;
         Machine machine(settings);
         const auto json = nlohmann::ordered_json::parse(ReportJson(machine.Report()));
-        EXPECT_EQ(json.back(), c.Words);
         EXPECT_EQ(json["sensor_timing"], c.Words);
         EXPECT_EQ(json.begin().key(), "exit_code");
+        std::vector<std::string> keys;
+        for (const auto& item : json.items()) keys.push_back(item.key());
+        const auto at = [&keys](const char* key) { return std::find(keys.begin(), keys.end(), key) - keys.begin(); };
+        EXPECT_LT(at("files_open_at_exit"), at("io_ns"));
+        EXPECT_LT(at("bios_tick"), at("sensor_timing"));
+        EXPECT_LT(at("sensor_timing"), at("stalls"));
+        EXPECT_EQ(keys.back(), "stalled_seconds");
     }
 }
 

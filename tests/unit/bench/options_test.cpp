@@ -26,6 +26,7 @@ std::string Checked(MachineSettings& settings, const std::string& option, std::s
         {"--sensor-timing", [&] { return SensorTiming(settings.Sensor); }},
         {"--disk-out", [&] { return SecondsWindow(settings.Disk.Out); }},
         {"--swap-disk", [&] { return DiskSwap(settings.Disk.Swaps); }},
+        {"--stall", [&] { return StallSchedule(settings.Stalls); }},
         {"--clock", [&] { return ClockStart(settings); }},
         {"--drive", [] { return Folder(); }},
         {"--jitter", [] { return WholeNumber(1000, "wants 0 to 1000"); }},
@@ -94,6 +95,23 @@ const Form Forms[] = {
     {"--clock", "2100-01-01T00:00:00", "wants YYYY-MM-DDTHH:MM:SS with a year 1980-2099, not '2100-01-01T00:00:00'"},
     {"--clock", "1979-12-31T23:59:59", "with a year 1980-2099"},
     {"--clock", "2026-01-01T24:00:00", "with a year 1980-2099"},
+    {"--stall", "1000:15", ""},
+    {"--stall", "250:300:100", ""},
+    {"--stall", "0.5:0", ""},
+    {"--stall", "1000000:999999999", ""},
+    {"--stall", "0:5", "wants PERIOD_MS:US[:JITTER_MS] with PERIOD_MS above 0"},
+    {"--stall", "-10:5", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "1000001:5", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "10:10000", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "10:-1", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "10:5:10", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "10:5:-1", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "10", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "10:5:1:2", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "10:5:", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "a:b", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "inf:5", "wants PERIOD_MS:US[:JITTER_MS]"},
+    {"--stall", "0x10:5", "not '0x10:5'"},
     {"--drive", Tmp, ""},
     {"--drive", "/no/such/folder", "'/no/such/folder' is not a folder"},
 };
@@ -120,6 +138,8 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
              {"--disk-out", "120-300.5"},
              {"--disk-out", "1e3-2e3"},
              {"--swap-disk", "1.5:" + Tmp},
+             {"--stall", "250:300"},
+             {"--stall", "1000:12.5:100"},
              {"--clock", "2024-02-29T23:59:58"}}) {
         ASSERT_EQ(Checked(settings, option, text), "") << option << " " << text;
     }
@@ -142,6 +162,13 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
     ASSERT_EQ(settings.Disk.Swaps.size(), 1u);
     EXPECT_EQ(settings.Disk.Swaps[0].At, 1500 * PsPerMs);
     EXPECT_EQ(settings.Disk.Swaps[0].Folder, Tmp);
+    ASSERT_EQ(settings.Stalls.size(), 2u);
+    EXPECT_EQ(settings.Stalls[0].Period, Milliseconds(250));
+    EXPECT_EQ(settings.Stalls[0].Length, Microseconds(300));
+    EXPECT_EQ(settings.Stalls[0].Jitter, 0u);
+    EXPECT_EQ(settings.Stalls[1].Period, Milliseconds(1000));
+    EXPECT_EQ(settings.Stalls[1].Length, Microseconds(12) + 500'000);
+    EXPECT_EQ(settings.Stalls[1].Jitter, Milliseconds(100));
     EXPECT_TRUE(settings.Date == std::chrono::year{2024} / 2 / 29);
     EXPECT_EQ(settings.Hour * 3600 + settings.Minute * 60 + settings.Second, 86398);
 }
