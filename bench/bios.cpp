@@ -40,11 +40,46 @@ std::vector<uint8_t> Work(uint32_t count) {
             0x66, 0x59};
 }
 
+// The keyboard interrupt handler (16-bit code, 163 bytes): it takes the byte
+// the controller holds (in al,64h; in al,60h), spends the counted loop a
+// real BIOS spends on its translation tables, keeps the Ctrl, Shift and
+// Alt bits of 0040:0017, and for a make code of any other key reads the
+// key word (in ax,6Eh, the bench's controller's stand-in for the
+// translation) and puts it at the buffer's tail unless the buffer is full.
+// Break (46h) made with Ctrl held empties the buffer and leaves 0000h in
+// it. Then the end-of-interrupt (out 20h) and iret.
+//   push ax / push bx / push cx / push si / push ds / mov ax,40h / mov ds,ax
+//   in al,64h / test al,1 / jz done / in al,60h / mov ah,al
+//   mov cx,78h / loop $
+//   mov cl,ah / and cl,7Fh / mov ch,0 / ch = 4, 2, 1, 8 for 1Dh, 2Ah, 36h, 38h
+//   test ch,ch / jz key / or [17h],ch (make) or and [17h],~ch (break) / jmp done
+// key: test ah,80h / jnz done / in ax,6Eh / cmp cl,46h / jne store
+//   test byte [17h],4 / jz store
+//   mov word [1Ah],1Eh / mov word [1Eh],0 / mov word [1Ch],20h / jmp done
+// store: mov bx,[1Ch] / mov si,bx / add si,2 / cmp si,3Eh / jne +3 / mov si,1Eh
+//   cmp si,[1Ah] / je done / mov [bx],ax / mov [1Ch],si
+// done: mov al,20h / out 20h,al / pop ds / pop si / pop cx / pop bx / pop ax / iret
+constexpr uint8_t KeyHandler[] = {
+    0x50, 0x53, 0x51, 0x56, 0x1e, 0xb8, 0x40, 0x00, 0x8e, 0xd8, 0xe4, 0x64, 0xa8, 0x01, 0x0f, 0x84, 0x87,
+    0x00, 0xe4, 0x60, 0x88, 0xc4, 0xb9, 0x78, 0x00, 0xe2, 0xfe, 0x88, 0xe1, 0x80, 0xe1, 0x7f, 0xb5, 0x00,
+    0x80, 0xf9, 0x1d, 0x75, 0x02, 0xb5, 0x04, 0x80, 0xf9, 0x2a, 0x75, 0x02, 0xb5, 0x02, 0x80, 0xf9, 0x36,
+    0x75, 0x02, 0xb5, 0x01, 0x80, 0xf9, 0x38, 0x75, 0x02, 0xb5, 0x08, 0x84, 0xed, 0x74, 0x13, 0xf6, 0xc4,
+    0x80, 0x75, 0x06, 0x08, 0x2e, 0x17, 0x00, 0xeb, 0x4c, 0xf6, 0xd5, 0x20, 0x2e, 0x17, 0x00, 0xeb, 0x44,
+    0xf6, 0xc4, 0x80, 0x75, 0x3f, 0xe5, 0x6e, 0x80, 0xf9, 0x46, 0x75, 0x1b, 0xf6, 0x06, 0x17, 0x00, 0x04,
+    0x74, 0x14, 0xc7, 0x06, 0x1a, 0x00, 0x1e, 0x00, 0xc7, 0x06, 0x1e, 0x00, 0x00, 0x00, 0xc7, 0x06, 0x1c,
+    0x00, 0x20, 0x00, 0xeb, 0x1d, 0x8b, 0x1e, 0x1c, 0x00, 0x89, 0xde, 0x83, 0xc6, 0x02, 0x83, 0xfe, 0x3e,
+    0x75, 0x03, 0xbe, 0x1e, 0x00, 0x3b, 0x36, 0x1a, 0x00, 0x74, 0x06, 0x89, 0x07, 0x89, 0x36, 0x1c, 0x00,
+    0xb0, 0x20, 0xe6, 0x20, 0x1f, 0x5e, 0x59, 0x5b, 0x58, 0xcf,
+};
+static_assert(sizeof(KeyHandler) == 163);
+
 constexpr uint8_t Sti = 0xFB, IntN = 0xCD, Iret = 0xCF;
 
 }  // namespace
 
-void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight, uint32_t tickWork) {
+void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight, uint32_t tickWork,
+                 bool keyHandler) {
+    KeyHandlerOn = keyHandler;
     for (int v = 0; v < 256; ++v) {
         uint32_t stub = Linear(CodeSegment, StubOffset(uint8_t(v)));
         Mem.Write8(stub, Sti);
@@ -62,6 +97,11 @@ void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMid
     for (size_t i = 0; i < handler.size(); ++i) {
         Mem.Write8(Linear(CodeSegment, uint16_t(TimerHandlerOffset + i)), handler[i]);
     }
+    if (keyHandler) {
+        for (size_t i = 0; i < sizeof(KeyHandler); ++i) {
+            Mem.Write8(Linear(CodeSegment, uint16_t(KeyHandlerOffset + i)), KeyHandler[i]);
+        }
+    }
     Mem.Write8(Linear(CodeSegment, CriticalReturnOffset), IntN);
     Mem.Write8(Linear(CodeSegment, CriticalReturnOffset + 1), 0x24);
     Mem.Write32(Linear(CodeSegment, DiskDeviceHeaderOffset), 0xFFFFFFFF);  // the last driver
@@ -78,7 +118,19 @@ void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMid
     SetDataWord(TickCount, uint16_t(ticksSinceMidnight));
     SetDataWord(TickCount + 2, uint16_t(ticksSinceMidnight >> 16));
     SetDataWord(CrtcPort, 0x3D4);
+    if (keyHandler) {
+        SetDataWord(KeyBufferHead, KeyBufferStart);
+        SetDataWord(KeyBufferTail, KeyBufferStart);
+    }
     SetMode(0x03);
+}
+
+bool Bios::TakeKeyWord(uint16_t& key) {
+    const uint16_t head = DataWord(KeyBufferHead);
+    if (head == DataWord(KeyBufferTail)) return false;
+    key = DataWord(head);
+    SetDataWord(KeyBufferHead, head + 2 == KeyBufferEnd ? KeyBufferStart : uint16_t(head + 2));
+    return true;
 }
 
 void Bios::CountTick() {
@@ -98,6 +150,7 @@ int Bios::StubVectorAt(uint16_t segment, uint16_t offset) {
 
 uint32_t Bios::DefaultVector(uint8_t vector) const {
     uint16_t offset = vector == 8 ? TimerHandlerOffset : StubOffset(vector);
+    if (vector == 9 && KeyHandlerOn) offset = KeyHandlerOffset;
     return uint32_t(CodeSegment) << 16 | offset;
 }
 

@@ -8,7 +8,11 @@
 // exception: real x86 code that counts the tick at 0040:006C (with the
 // midnight roll-over at 1800B0h ticks), calls INT 1Ch, spends the extra
 // instructions it is told to (what a real BIOS does more in its tick, with
-// interrupts masked), sends the end-of-interrupt and returns. CountTick is that count and roll-over in
+// interrupts masked), sends the end-of-interrupt and returns. With the
+// keyboard interrupt on (--key-irq on) vector 9 is real code too: it reads
+// the keyboard controller's ports and puts the key word into the type-ahead
+// buffer at 001Eh-003Dh (head at 001Ah, tail at 001Ch), which TakeKeyWord
+// empties for DOS. CountTick is that count and roll-over in
 // C++, for a machine that runs its handlers as host functions.
 //
 // Not handled: video pages other than 0, modes other than 80x25 text,
@@ -30,6 +34,7 @@ struct Bios {
     // Where DOS's INT 24h frame returns to: an int the machine serves itself
     // (it acts on the handler's answer), and the device header that BP:SI
     // points to on the handler's entry (a block device's).
+    static constexpr uint16_t KeyHandlerOffset = 0x0600;
     static constexpr uint16_t CriticalReturnOffset = 0x0500;
     static constexpr uint16_t DiskDeviceHeaderOffset = 0x0510;
     static constexpr uint16_t VideoSegment = 0xB800;
@@ -40,6 +45,11 @@ struct Bios {
     // Offsets in the data area.
     static constexpr uint16_t ComPorts = 0x00;
     static constexpr uint16_t Equipment = 0x10;
+    static constexpr uint16_t ShiftState = 0x17;
+    static constexpr uint16_t KeyBufferHead = 0x1A;
+    static constexpr uint16_t KeyBufferTail = 0x1C;
+    static constexpr uint16_t KeyBufferStart = 0x1E;
+    static constexpr uint16_t KeyBufferEnd = 0x3E;
     static constexpr uint16_t MemoryKb = 0x13;
     static constexpr uint16_t VideoMode = 0x49;
     static constexpr uint16_t ScreenColumns = 0x4A;
@@ -61,8 +71,11 @@ struct Bios {
 
     // Fills the vectors, the data area, the code segment and a blank screen;
     // the timer handler runs tickWork instructions more before its
-    // end-of-interrupt.
-    void Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight, uint32_t tickWork = 0);
+    // end-of-interrupt; keyHandler puts the keyboard handler at vector 9.
+    void Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight, uint32_t tickWork = 0,
+               bool keyHandler = false);
+    // The oldest key word of the type-ahead buffer, taken out; false when empty.
+    bool TakeKeyWord(uint16_t& key);
     static constexpr uint32_t MostTickWork = 100000;
 
     // One tick of the timer handler: the count at 006Ch goes up by one, and
@@ -98,6 +111,7 @@ struct Bios {
     ServiceResult Int10(Cpu& cpu);
 
     Memory& Mem;
+    bool KeyHandlerOn = false;
 };
 
 }  // namespace Bench

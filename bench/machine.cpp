@@ -108,11 +108,13 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     // hundredths before it.
     uint64_t seconds = uint64_t(Settings.Hour) * 3600 + uint64_t(Settings.Minute) * 60 + uint64_t(Settings.Second);
     uint32_t ticks = uint32_t((seconds * Pit::ClockHz + 65535) / 65536);
-    TheBios.Reset(Settings.Ports, ticks, Settings.BiosTick);
+    TheBios.Reset(Settings.Ports, ticks, Settings.BiosTick, Settings.KeyIrq);
     BiosTicksAtStart_ = ticks;
     TheDos.Reset(Settings.Date);
     Files.Reset();
+    Keys.ThroughIrq = Settings.KeyIrq;
     Keys.Reset();
+    KeyIrqs_ = 0;
     ThePit.Reset();
     ThePic.Reset();
     for (auto& uart : Uarts) uart.Reset();
@@ -280,11 +282,12 @@ int Machine::Run() {
             Finish(ExitCodeTimeLimit, RunEnding::TimeLimit);
             break;
         }
-        DeliverIrq0();
+        if (Settings.KeyIrq) AnnounceKey();
+        if (!DeliverIrq0() && Settings.KeyIrq) DeliverIrq1();
         {
             uint32_t flags = 0;
             uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
-            WatchInterruptFlag_ = ThePic.CanDeliver(TimerIrq) && !(flags & Cpu::InterruptFlag);
+            WatchInterruptFlag_ = (ThePic.CanDeliver(TimerIrq) || KeyIrqWaiting()) && !(flags & Cpu::InterruptFlag);
         }
         StopAt_ = UINT64_MAX;
         UpdateStopAt();
@@ -331,6 +334,8 @@ int Machine::Run() {
             break;
         case Stop::KeyboardWait:
         case Stop::Idle:
+            // A key on its way through IRQ 1 is the next event.
+            if (KeyIrqWaiting()) break;
             if (!JumpToNextEvent()) {
                 Fault_ = "the program waits for an interrupt that cannot come, at " + Where();
                 Finish(ExitCodeBenchFault, RunEnding::Fault);

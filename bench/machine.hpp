@@ -95,6 +95,7 @@ struct MachineSettings {
     uint64_t JunkSeed = 0x5EED;
     std::vector<StallSeries> Stalls;  // --stall: each its own series
     uint64_t StallSeed = 1;
+    bool KeyIrq = false;  // --key-irq: keys reach the BIOS through IRQ 1 and its INT 9 handler
 };
 
 // How a run ended.
@@ -139,6 +140,7 @@ struct RunReport {
     Dht22Timing SensorTiming = Dht22Timing::Nominal;  // of the modelled sensors
     uint64_t Stalls = 0;  // the CPU stopped by --stall
     double StalledSeconds = 0;
+    uint64_t KeyIrqs = 0;  // IRQ 1 deliveries (--key-irq on)
 };
 
 class Machine;
@@ -227,6 +229,10 @@ private:
     void TakeTimerEdges();
     void TakeStalls();
     bool DeliverIrq0();
+    bool DeliverIrq1();
+    void AnnounceKey();
+    void TakeBiosKeys();
+    bool KeyIrqWaiting() const;
     void PushInterrupt(Cpu& cpu, uint8_t vector, uint16_t returnIp);
     void NativeService(int vector, Cpu& cpu);
     void RaiseCritical(Cpu& cpu, uint16_t ip);
@@ -250,6 +256,7 @@ private:
     uint64_t StopAt_ = 0;
     Stop Stop_ = Stop::None;
     bool WatchInterruptFlag_ = false;
+    uint64_t KeyIrqs_ = 0;
     uint8_t ExceptionVector_ = 0;
     uint16_t ExceptionIp_ = 0;
     uint64_t CurrentLinear_ = 0;  // the instruction running, or the block about to start

@@ -76,9 +76,11 @@ void Machine::HookWrite(uint64_t address, int size, int64_t value) {
 
 bool Machine::IdleAtKeyboard() {
     if (!Script) return false;
-    return Script->OnIdle(Now(), Keys, [this] {
+    const bool over = Script->OnIdle(Now(), Keys, [this] {
         if (OnSnap) OnSnap();
     });
+    if (Settings.KeyIrq) AnnounceKey();
+    return over;
 }
 
 // Jumps emulated time to the next thing that can happen while the program

@@ -21,6 +21,13 @@ inline constexpr uint16_t PitCommandPort = 0x43;
 inline constexpr uint8_t TimerIrq = 0;
 inline constexpr uint8_t TimerVector = 0x08;
 inline constexpr uint8_t BreakVector = 0x23;
+inline constexpr uint8_t KeyIrq = 1;
+inline constexpr uint8_t KeyVector = 0x09;
+// The keyboard controller (--key-irq on): its data and status, and the
+// bench's own port that gives the key word of the code read last.
+inline constexpr uint16_t KeyDataPort = 0x60;
+inline constexpr uint16_t KeyStatusPort = 0x64;
+inline constexpr uint16_t KeyWordPort = 0x6E;
 
 // The standard serial port bases: absent ones read FFh, as on a PC.
 inline constexpr uint16_t StandardComBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};

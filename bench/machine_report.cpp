@@ -43,6 +43,7 @@ RunReport Machine::Report() const {
     report.SensorTiming = Settings.Sensor.Timing;
     report.Stalls = Stalls_.Count();
     report.StalledSeconds = double(Stalls_.StalledPs()) / double(PsPerSecond);
+    report.KeyIrqs = KeyIrqs_;
     return report;
 }
 

@@ -61,6 +61,37 @@ bool Machine::DeliverIrq0() {
     return true;
 }
 
+// IRQ 1 (--key-irq on), below IRQ 0: the BIOS's INT 9 handler takes the
+// controller's code.
+bool Machine::DeliverIrq1() {
+    if (!ThePic.CanDeliver(KeyIrq)) return false;
+    Cpu cpu;
+    ReadCpu(cpu);
+    if (!cpu.Flag(Cpu::InterruptFlag)) return false;
+    ThePic.Acknowledge(KeyIrq);
+    ++KeyIrqs_;
+    PushInterrupt(cpu, KeyVector, uint16_t(cpu.Eip));
+    WriteCpu(cpu);
+    return true;
+}
+
+// At an end-of-interrupt the words the BIOS's handler put into its buffer
+// move on to the keyboard DOS reads.
+void Machine::TakeBiosKeys() {
+    uint16_t key = 0;
+    while (TheBios.TakeKeyWord(key)) Keys.Arrived(key);
+}
+
+bool Machine::KeyIrqWaiting() const { return Settings.KeyIrq && ThePic.CanDeliver(KeyIrq); }
+
+// The controller raises IRQ 1 when it holds a code and none is announced:
+// the next code of a key goes once the handler has read the one before.
+void Machine::AnnounceKey() {
+    if (Keys.Codes.empty() || (ThePic.Irr & (1u << KeyIrq))) return;
+    ThePic.Raise(KeyIrq);
+    if (ThePic.CanDeliver(KeyIrq)) StopAt_ = Instructions_ + 1;
+}
+
 void Machine::PushInterrupt(Cpu& cpu, uint8_t vector, uint16_t returnIp) {
     uint16_t sp = uint16_t(cpu.Esp);
     sp = uint16_t(sp - 2);
@@ -89,6 +120,16 @@ uint8_t Machine::PortRead(uint16_t port, bool& ok) {
     if (port == PicCommandPort) return ThePic.ReadCommand();
     if (port == PicMaskPort) return ThePic.ReadMask();
     if (port == PitChannel0Port) return ThePit.ReadData(now);
+    if (Settings.KeyIrq) {
+        if (port == KeyStatusPort) return Keys.ReadStatus();
+        if (port == KeyDataPort) {
+            const uint8_t code = Keys.ReadData();
+            AnnounceKey();
+            return code;
+        }
+        if (port == KeyWordPort) return uint8_t(Keys.Last.Word);
+        if (port == KeyWordPort + 1) return uint8_t(Keys.Last.Word >> 8);
+    }
     int uart = UartIndex(port);
     if (uart >= 0) return Uarts[uart].Read(uint16_t(port - Settings.Ports[uart]), now);
     for (uint16_t base : StandardComBases) {
@@ -100,7 +141,10 @@ uint8_t Machine::PortRead(uint16_t port, bool& ok) {
 
 bool Machine::PortWrite(uint16_t port, uint8_t value) {
     Picoseconds now = Now();
-    if (port == PicCommandPort) return ThePic.WriteCommand(value);
+    if (port == PicCommandPort) {
+        if (Settings.KeyIrq) TakeBiosKeys();
+        return ThePic.WriteCommand(value);
+    }
     if (port == PicMaskPort) {
         ThePic.WriteMask(value);
         return true;
@@ -158,7 +202,7 @@ void Machine::HookOut(uint32_t port, int size, uint32_t value) {
     // An IRQ 0 that waited for this end-of-interrupt or unmasking goes at
     // the next block; otherwise the next timer edge (at a new rate, maybe)
     // still ends the slice, sooner now by the port access's time.
-    if (ThePic.CanDeliver(TimerIrq)) StopAt_ = Instructions_ + 1;
+    if (ThePic.CanDeliver(TimerIrq) || KeyIrqWaiting()) StopAt_ = Instructions_ + 1;
     else UpdateStopAt();
 }
 

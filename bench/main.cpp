@@ -126,7 +126,7 @@ bool ReadProgram(const std::string& path, std::vector<uint8_t>& image, std::stri
 int main(int argc, char** argv) {
     CLI::App app{"pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port"};
     MachineSettings settings;
-    std::string fault = "none", timing = "nominal";
+    std::string fault = "none", timing = "nominal", keyIrq = "off";
     std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
     std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
     std::array<std::string, 4> captureFiles;
@@ -212,6 +212,12 @@ int main(int argc, char** argv) {
                    "moved by up to JITTER_MS/2 either way; repeatable")
         ->allow_extra_args(false)
         ->check(StallSchedule(settings.Stalls));
+    app.add_option("--key-irq", keyIrq,
+                   "on: every key reaches the BIOS as a press and a release, two IRQ 1s, each taken by the "
+                   "bench's BIOS INT 9 handler (about 160 instructions, 3 INs, 1 OUT; a real BIOS's: about 500 "
+                   "instructions with 3 INs and 2 OUTs, 50-100 us on a 386, under 10 us on a Pentium); "
+                   "off: keys go straight into the buffer (default off)")
+        ->check(OnOff(settings.KeyIrq));
     auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
     app.add_option("--snapshots", snapshots, "folder for screens: NNN.txt, NNN.attr, final.*");
     const std::string longestRun = std::to_string(LongestRunSeconds);

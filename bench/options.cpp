@@ -162,6 +162,17 @@ CLI::Validator FaultKind(Dht22Settings& sensor) {
             "silent|stuck-low|truncate:N|none"};
 }
 
+CLI::Validator OnOff(bool& value) {
+    const std::map<std::string, bool> words{{"on", true}, {"off", false}};
+    return {[&value, words](std::string& text) {
+                std::string word = text;  // the name in the table once it is found
+                if (!CLI::IsMember(words, CLI::ignore_case)(word).empty()) return std::string("wants on or off");
+                value = words.at(word);
+                return std::string();
+            },
+            "on|off"};
+}
+
 CLI::Validator SensorTiming(Dht22Settings& sensor) {
     const std::map<std::string, Dht22Timing> timings{{"nominal", Dht22Timing::Nominal}, {"slow", Dht22Timing::Slow}};
     return {[&sensor, timings](std::string& text) {

@@ -43,6 +43,8 @@ CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps);
 // 0 <= US < the period, 0 <= JITTER_MS < PERIOD_MS).
 constexpr double MostStallPeriodMs = 1e6;
 CLI::Validator StallSchedule(std::vector<StallSeries>& series);
+// on | off.
+CLI::Validator OnOff(bool& value);
 // YYYY-MM-DDTHH:MM:SS, a date of the years 1980-2099.
 CLI::Validator ClockStart(MachineSettings& settings);
 // An existing folder.

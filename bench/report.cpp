@@ -64,6 +64,7 @@ std::string ReportJson(const RunReport& r) {
     json["sensor_timing"] = TimingWords(r.SensorTiming);
     json["stalls"] = r.Stalls;
     json["stalled_seconds"] = Rounded(r.StalledSeconds, 6);
+    json["key_irqs"] = r.KeyIrqs;
     return json.dump(2) + "\n";
 }
 

@@ -89,6 +89,14 @@ row 002 11 15 04 ''
 screen 003 mainmenu_manual
 ended 0
 check "sensor requests" "$(field sensor_requests)" 1
+# The same keys through IRQ 1 and the BIOS's INT 9 handler: the same
+# screens, a press and a release for each of the six keys.
+run manual_key_irq "$manual snap 'x' snap Esc snap Esc" --key-irq on
+screen 001 manual
+screen 002 manual_good
+screen 003 mainmenu_manual
+ended 0
+check "key IRQs" "$(field key_irqs)" 12
 
 run manual_checksum "$manual 'x' snap Esc Esc" --frame 028C015FEF
 row 001 10 15 02 'Vlhkost:  65.2 %, teplota:   35.1 stupnu C. '

@@ -136,6 +136,7 @@ refused "--keys: 'snap' writes into --snapshots DIR" --keys "snap"
 refused "--swap-disk: two disks put in at 10 s" --keys "" --swap-disk "10:$work" --swap-disk "10:$work"
 refused "--jitter: wants 0 to 1000 whole microseconds" --keys "" --jitter 1.5
 refused "--sensor-timing: wants nominal or slow" --keys "" --sensor-timing fast
+refused "--key-irq: wants on or off" --keys "" --key-irq yes
 refused "--seed: wants a whole number from 0 on" --keys "" --seed -1
 refused "--humidity: '0x20' is neither a number nor 'random'" --keys "" --humidity 0x20
 refused "--stdout $work/no/out.txt: cannot write it" --keys "" --stdout "$work/no/out.txt"

@@ -83,7 +83,9 @@ TEST(MachineReport, GivesTheSensorTimingBehindTheOlderFields) {
         EXPECT_LT(at("files_open_at_exit"), at("io_ns"));
         EXPECT_LT(at("bios_tick"), at("sensor_timing"));
         EXPECT_LT(at("sensor_timing"), at("stalls"));
-        EXPECT_EQ(keys.back(), "stalled_seconds");
+        EXPECT_LT(at("stalls"), at("stalled_seconds"));
+        EXPECT_EQ(keys.back(), "key_irqs");
+        EXPECT_EQ(json["key_irqs"], 0);
     }
 }
 
