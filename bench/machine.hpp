@@ -96,6 +96,7 @@ struct MachineSettings {
     std::vector<StallSeries> Stalls;  // --stall: each its own series
     uint64_t StallSeed = 1;
     bool KeyIrq = false;  // --key-irq: keys reach the BIOS through IRQ 1 and its INT 9 handler
+    std::string Pc;       // --pc: the profile's name, "" without one
 };
 
 // How a run ended.
@@ -141,6 +142,7 @@ struct RunReport {
     uint64_t Stalls = 0;  // the CPU stopped by --stall
     double StalledSeconds = 0;
     uint64_t KeyIrqs = 0;  // IRQ 1 deliveries (--key-irq on)
+    std::string Pc;        // --pc, "" without it
 };
 
 class Machine;

@@ -44,6 +44,7 @@ RunReport Machine::Report() const {
     report.Stalls = Stalls_.Count();
     report.StalledSeconds = double(Stalls_.StalledPs()) / double(PsPerSecond);
     report.KeyIrqs = KeyIrqs_;
+    report.Pc = Settings.Pc;
     return report;
 }
 

@@ -126,7 +126,7 @@ bool ReadProgram(const std::string& path, std::vector<uint8_t>& image, std::stri
 int main(int argc, char** argv) {
     CLI::App app{"pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port"};
     MachineSettings settings;
-    std::string fault = "none", timing = "nominal", keyIrq = "off";
+    std::string fault = "none", timing = "nominal", keyIrq = "off", pc;
     std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
     std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
     std::array<std::string, 4> captureFiles;
@@ -136,18 +136,18 @@ int main(int argc, char** argv) {
 
     // The emulated CPU speeds the bench takes: slower than the slowest 8088,
     // faster than any 486; outside them time and idle skipping lose their sense.
-    app.add_option("--mips", settings.Mips,
+    auto* mipsOption = app.add_option("--mips", settings.Mips,
                    "emulated CPU speed, millions of instructions per second, 0.01 to 1000 (default 8)")
         ->check(Within(0.01, 1000, "wants 0.01 to 1000 (millions of instructions a second)"));
     // A port access on a real PC: 0.45 us (a 16-bit ISA card) to 1.6 us (LPC).
     const std::string ioNsWants = "wants " + std::to_string(Machine::FewestIoNs) + " to " +
                                   std::to_string(Machine::MostIoNs) + " whole nanoseconds";
-    app.add_option("--io-ns", settings.IoNs,
+    auto* ioNsOption = app.add_option("--io-ns", settings.IoNs,
                    "the time of one I/O port access in nanoseconds, 50 to 10000 (default 1000)")
         ->check(Within(Machine::FewestIoNs, Machine::MostIoNs, ioNsWants))
         ->check(WholeNumber(Machine::MostIoNs, ioNsWants));
     // A real BIOS's INT 8 takes 60 to 400 instructions before its end-of-interrupt.
-    app.add_option("--bios-tick", settings.BiosTick,
+    auto* biosTickOption = app.add_option("--bios-tick", settings.BiosTick,
                    "instructions the BIOS's timer interrupt runs more before its end-of-interrupt, 0 to 100000 "
                    "(default 0)")
         ->check(WholeNumber(Bios::MostTickWork, "wants 0 to 100000 whole instructions"));
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
                    "SECONDS:DIR: from then on the drive holds the folder DIR as a new disk, repeatable")
         ->allow_extra_args(false)
         ->check(DiskSwap(settings.Disk.Swaps));
-    app.add_option("--stall", stalls,
+    auto* stallOption = app.add_option("--stall", stalls,
                    "PERIOD_MS:US[:JITTER_MS]: the CPU stops for US microseconds every PERIOD_MS milliseconds, "
                    "the clock and the devices go on (an SMI: 10-15 us with a good BIOS, 100-300 us with USB "
                    "legacy keyboard emulation or thermal handling, sometimes milliseconds; once or a few times "
@@ -212,12 +212,18 @@ int main(int argc, char** argv) {
                    "moved by up to JITTER_MS/2 either way; repeatable")
         ->allow_extra_args(false)
         ->check(StallSchedule(settings.Stalls));
-    app.add_option("--key-irq", keyIrq,
+    auto* keyIrqOption = app.add_option("--key-irq", keyIrq,
                    "on: every key reaches the BIOS as a press and a release, two IRQ 1s, each taken by the "
                    "bench's BIOS INT 9 handler (about 160 instructions, 3 INs, 1 OUT; a real BIOS's: about 500 "
                    "instructions with 3 INs and 2 OUTs, 50-100 us on a 386, under 10 us on a Pentium); "
                    "off: keys go straight into the buffer (default off)")
         ->check(OnOff(settings.KeyIrq));
+    std::string pcNames;
+    for (const PcProfile& profile : PcProfiles()) pcNames += (pcNames.empty() ? "" : ", ") + profile.Name;
+    app.add_option("--pc", pc,
+                   "a real PC: " + pcNames + " (bench/README.md); sets --mips, --io-ns, --bios-tick, --stall "
+                   "and --key-irq on together, each of them given on the command line wins wherever it stands")
+        ->check(PcName());
     auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
     app.add_option("--snapshots", snapshots, "folder for screens: NNN.txt, NNN.attr, final.*");
     const std::string longestRun = std::to_string(LongestRunSeconds);
@@ -244,6 +250,12 @@ int main(int argc, char** argv) {
         return Usage(message + " (pcsim --help lists the options)");
     }
     keysGiven = keysOption->count() > 0;
+    if (!pc.empty()) {
+        ApplyPc(pc,
+                {mipsOption->count() > 0, ioNsOption->count() > 0, biosTickOption->count() > 0,
+                 stallOption->count() > 0, keyIrqOption->count() > 0},
+                settings);
+    }
 
     std::string error;
     if (!keysGiven && !isatty(STDIN_FILENO)) {

@@ -45,6 +45,27 @@ constexpr double MostStallPeriodMs = 1e6;
 CLI::Validator StallSchedule(std::vector<StallSeries>& series);
 // on | off.
 CLI::Validator OnOff(bool& value);
+// --pc NAME: a real PC's speed, port access time, BIOS tick and stalls
+// (the figures are explained in bench/README.md); each also sets
+// --key-irq on.
+struct PcProfile {
+    std::string Name;
+    double Mips;
+    uint32_t IoNs;
+    uint32_t BiosTick;
+    std::vector<StallSeries> Stalls;
+};
+const std::vector<PcProfile>& PcProfiles();
+// One of the names of PcProfiles().
+CLI::Validator PcName();
+// The options given on the command line: they win over the profile
+// wherever they stand.
+struct PcGiven {
+    bool Mips = false, IoNs = false, BiosTick = false, Stalls = false, KeyIrq = false;
+};
+// Sets the settings of the profile NAME (one PcName() takes) that GIVEN
+// does not name, and settings.Pc.
+void ApplyPc(const std::string& name, const PcGiven& given, MachineSettings& settings);
 // YYYY-MM-DDTHH:MM:SS, a date of the years 1980-2099.
 CLI::Validator ClockStart(MachineSettings& settings);
 // An existing folder.

@@ -65,6 +65,7 @@ std::string ReportJson(const RunReport& r) {
     json["stalls"] = r.Stalls;
     json["stalled_seconds"] = Rounded(r.StalledSeconds, 6);
     json["key_irqs"] = r.KeyIrqs;
+    json["pc"] = r.Pc;
     return json.dump(2) + "\n";
 }
 

@@ -137,6 +137,7 @@ refused "--swap-disk: two disks put in at 10 s" --keys "" --swap-disk "10:$work"
 refused "--jitter: wants 0 to 1000 whole microseconds" --keys "" --jitter 1.5
 refused "--sensor-timing: wants nominal or slow" --keys "" --sensor-timing fast
 refused "--key-irq: wants on or off" --keys "" --key-irq yes
+refused "--pc: wants one of 386sx-16, 386dx-33, 486dx2-66, p100, p200, p3-800, p3-800-usb" --keys "" --pc 386
 refused "--seed: wants a whole number from 0 on" --keys "" --seed -1
 refused "--humidity: '0x20' is neither a number nor 'random'" --keys "" --humidity 0x20
 refused "--stdout $work/no/out.txt: cannot write it" --keys "" --stdout "$work/no/out.txt"
@@ -193,6 +194,17 @@ if [ "$times" = "1000 450 0 400" ]; then
   pass "the report's io_ns and bios_tick: 1000 and 0 by default, 450 and 400 as told"
 else
   fail "the report's io_ns and bios_tick by default and as told: $times (expected 1000 450 0 400)"
+fi
+
+# A named PC sets the run's settings; an option given wins over it.
+(cd "$work" && bench --keys "" --pc 386dx-33 --report pc.json "$dos/tests/tickcount.com" > /dev/null 2>&1)
+(cd "$work" && bench --keys "" --io-ns 450 --pc 386dx-33 --report pcio.json "$dos/tests/tickcount.com" > /dev/null 2>&1)
+pcs="$(report_field "$work/pc.json" pc) $(report_field "$work/pc.json" io_ns) $(report_field "$work/pc.json" bios_tick)"
+pcs="$pcs $(report_field "$work/pcio.json" io_ns) $(report_field "$work/report.json" pc)"
+if [ "$pcs" = "386dx-33 800 150 450 " ]; then
+  pass "--pc 386dx-33: the report's pc, io_ns and bios_tick 386dx-33, 800, 150; --io-ns 450 wins; pc \"\" without it"
+else
+  fail "--pc 386dx-33: pc, io_ns, bios_tick, with --io-ns 450, without --pc: $pcs (expected 386dx-33 800 150 450 and nothing)"
 fi
 
 # Stalls of the CPU: 300 us every 100 ms and 15 us every 250 ms in 2 s are

@@ -84,9 +84,15 @@ TEST(MachineReport, GivesTheSensorTimingBehindTheOlderFields) {
         EXPECT_LT(at("bios_tick"), at("sensor_timing"));
         EXPECT_LT(at("sensor_timing"), at("stalls"));
         EXPECT_LT(at("stalls"), at("stalled_seconds"));
-        EXPECT_EQ(keys.back(), "key_irqs");
+        EXPECT_LT(at("stalled_seconds"), at("key_irqs"));
+        EXPECT_EQ(keys.back(), "pc");
         EXPECT_EQ(json["key_irqs"], 0);
+        EXPECT_EQ(json["pc"], "");
     }
+    MachineSettings settings;
+    settings.Pc = "p200";
+    Machine machine(settings);
+    EXPECT_EQ(nlohmann::json::parse(ReportJson(machine.Report()))["pc"], "p200");
 }
 
 TEST(MachineEnding, NamesHowTheRunEnded) {

@@ -31,6 +31,7 @@ std::string Checked(MachineSettings& settings, const std::string& option, std::s
         {"--clock", [&] { return ClockStart(settings); }},
         {"--drive", [] { return Folder(); }},
         {"--jitter", [] { return WholeNumber(1000, "wants 0 to 1000"); }},
+        {"--pc", [] { return PcName(); }},
     };
     return validators.at(option)()(text);
 }
@@ -119,6 +120,10 @@ const Form Forms[] = {
     {"--stall", "0x10:5", "not '0x10:5'"},
     {"--drive", Tmp, ""},
     {"--drive", "/no/such/folder", "'/no/such/folder' is not a folder"},
+    {"--pc", "386dx-33", ""},
+    {"--pc", "p3-800-usb", ""},
+    {"--pc", "pentium", "wants one of 386sx-16, 386dx-33, 486dx2-66, p100, p200, p3-800, p3-800-usb"},
+    {"--pc", "", "wants one of 386sx-16"},
 };
 }  // namespace
 
@@ -176,4 +181,68 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
     EXPECT_EQ(settings.Stalls[1].Jitter, Milliseconds(100));
     EXPECT_TRUE(settings.Date == std::chrono::year{2024} / 2 / 29);
     EXPECT_EQ(settings.Hour * 3600 + settings.Minute * 60 + settings.Second, 86398);
+}
+
+TEST(Options, EachPcSetsTheSettingsOfItsRow) {
+    struct Row {
+        std::string Name;
+        double Mips;
+        uint32_t IoNs, BiosTick;
+        std::vector<std::array<Picoseconds, 3>> Stalls;  // period, length, jitter
+    };
+    const Picoseconds ms = PsPerMs, us = PsPerUs;
+    const Row rows[] = {
+        {"386sx-16", 2.5, 900, 150, {}},
+        {"386dx-33", 8, 800, 150, {}},
+        {"486dx2-66", 25, 800, 200, {}},
+        {"p100", 100, 1000, 300, {{1000 * ms, 15 * us, 0}}},
+        {"p200", 200, 1000, 300, {{1000 * ms, 15 * us, 0}}},
+        {"p3-800", 800, 1300, 400, {{1000 * ms, 15 * us, 0}}},
+        {"p3-800-usb", 800, 1300, 400, {{1000 * ms, 15 * us, 0}, {8 * ms, 150 * us, 2 * ms}}},
+    };
+    ASSERT_EQ(PcProfiles().size(), std::size(rows));
+    for (const Row& row : rows) {
+        MachineSettings settings;
+        ApplyPc(row.Name, {}, settings);
+        EXPECT_EQ(settings.Pc, row.Name);
+        EXPECT_EQ(settings.Mips, row.Mips) << row.Name;
+        EXPECT_EQ(settings.IoNs, row.IoNs) << row.Name;
+        EXPECT_EQ(settings.BiosTick, row.BiosTick) << row.Name;
+        EXPECT_TRUE(settings.KeyIrq) << row.Name;
+        ASSERT_EQ(settings.Stalls.size(), row.Stalls.size()) << row.Name;
+        for (size_t i = 0; i < row.Stalls.size(); ++i) {
+            EXPECT_EQ(settings.Stalls[i].Period, row.Stalls[i][0]) << row.Name;
+            EXPECT_EQ(settings.Stalls[i].Length, row.Stalls[i][1]) << row.Name;
+            EXPECT_EQ(settings.Stalls[i].Jitter, row.Stalls[i][2]) << row.Name;
+        }
+    }
+}
+
+TEST(Options, AnOptionGivenWinsOverThePc) {
+    MachineSettings settings;
+    settings.Mips = 5;
+    settings.IoNs = 450;
+    settings.BiosTick = 0;
+    settings.KeyIrq = false;
+    ASSERT_EQ(Checked(settings, "--stall", "250:300"), "");
+    PcGiven given;
+    given.Mips = given.IoNs = given.BiosTick = given.Stalls = given.KeyIrq = true;
+    ApplyPc("p3-800-usb", given, settings);
+    EXPECT_EQ(settings.Pc, "p3-800-usb");
+    EXPECT_EQ(settings.Mips, 5);
+    EXPECT_EQ(settings.IoNs, 450u);
+    EXPECT_EQ(settings.BiosTick, 0u);
+    EXPECT_FALSE(settings.KeyIrq);
+    ASSERT_EQ(settings.Stalls.size(), 1u);
+    EXPECT_EQ(settings.Stalls[0].Period, Milliseconds(250));
+
+    MachineSettings some;
+    some.Mips = 5;
+    PcGiven mipsOnly;
+    mipsOnly.Mips = true;
+    ApplyPc("386dx-33", mipsOnly, some);
+    EXPECT_EQ(some.Mips, 5);
+    EXPECT_EQ(some.IoNs, 800u);
+    EXPECT_EQ(some.BiosTick, 150u);
+    EXPECT_TRUE(some.KeyIrq);
 }
