@@ -3,9 +3,11 @@
 // each test's program reads as its instructions.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdint.h>
 
 #include <initializer_list>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,6 +102,21 @@ inline Bench::MachineSettings TestSettings(double untilSeconds = 60) {
     settings.Keys = std::vector<Bench::KeyStep>{};
     settings.Until = Bench::Picoseconds(untilSeconds * double(Bench::PsPerSecond));
     return settings;
+}
+
+// A machine with the program loaded and, when script is given, that key
+// script; a failed parse or load is a test failure.
+inline std::unique_ptr<Bench::Machine> Loaded(const Program& program, const char* script,
+                                              Bench::MachineSettings settings = TestSettings(10)) {
+    std::string error;
+    if (script) {
+        std::vector<Bench::KeyStep> steps;
+        EXPECT_TRUE(Bench::ParseKeyScript(script, steps, error)) << error;
+        settings.Keys = steps;
+    }
+    auto machine = std::make_unique<Bench::Machine>(settings);
+    EXPECT_TRUE(machine->Load(program.Image(), error)) << error;
+    return machine;
 }
 
 }  // namespace BenchTest

@@ -15,13 +15,7 @@ namespace {
 std::unique_ptr<Machine> Loaded(const Program& program, const char* script, bool keyIrq) {
     MachineSettings settings = BenchTest::TestSettings(10);
     settings.KeyIrq = keyIrq;
-    std::string error;
-    std::vector<KeyStep> steps;
-    EXPECT_TRUE(ParseKeyScript(script, steps, error)) << error;
-    settings.Keys = steps;
-    auto machine = std::make_unique<Machine>(settings);
-    EXPECT_TRUE(machine->Load(program.Image(), error)) << error;
-    return machine;
+    return BenchTest::Loaded(program, script, settings);
 }
 
 Program Jump(Program p, const std::string& to) {

@@ -12,6 +12,7 @@
 #include "bench_programs.hpp"
 
 using namespace Bench;
+using BenchTest::Loaded;
 using BenchTest::Program;
 
 namespace {
@@ -22,18 +23,6 @@ struct Outcome {
 };
 
 // A machine with the program loaded, and the key script when one is given.
-std::unique_ptr<Machine> Loaded(const Program& program, const char* script,
-                                MachineSettings settings = BenchTest::TestSettings(10)) {
-    std::string error;
-    if (script) {
-        std::vector<KeyStep> steps;
-        EXPECT_TRUE(ParseKeyScript(script, steps, error)) << error;
-        settings.Keys = steps;
-    }
-    auto machine = std::make_unique<Machine>(settings);
-    EXPECT_TRUE(machine->Load(program.Image(), error)) << error;
-    return machine;
-}
 
 Outcome RunProgram(const Program& program, const std::string& script = "") {
     auto machine = Loaded(program, script.c_str());
