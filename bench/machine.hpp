@@ -230,6 +230,7 @@ private:
     Picoseconds NextEventTime() const;
     void TakeTimerEdges();
     void TakeStalls();
+    bool AcceptIrq(uint8_t irq, Cpu& cpu);
     bool DeliverIrq0();
     bool DeliverIrq1();
     void AnnounceKey();

@@ -49,12 +49,19 @@ void Machine::TakeTimerEdges() {
     if (ThePit.TakeEdges(Now()) > 0) ThePic.Raise(TimerIrq);
 }
 
-bool Machine::DeliverIrq0() {
-    if (!ThePic.CanDeliver(TimerIrq)) return false;
-    Cpu cpu;
+// Takes irq from the PIC when it may be delivered and the CPU's interrupt
+// flag is set; cpu then holds the registers at the moment of delivery.
+bool Machine::AcceptIrq(uint8_t irq, Cpu& cpu) {
+    if (!ThePic.CanDeliver(irq)) return false;
     ReadCpu(cpu);
     if (!cpu.Flag(Cpu::InterruptFlag)) return false;
-    ThePic.Acknowledge(TimerIrq);
+    ThePic.Acknowledge(irq);
+    return true;
+}
+
+bool Machine::DeliverIrq0() {
+    Cpu cpu;
+    if (!AcceptIrq(TimerIrq, cpu)) return false;
     Ticks_.Delivered(Linear(cpu.Cs, uint16_t(cpu.Eip)), cpu.Ss, uint16_t(cpu.Esp), Instructions_);
     PushInterrupt(cpu, TimerVector, uint16_t(cpu.Eip));
     WriteCpu(cpu);
@@ -64,11 +71,8 @@ bool Machine::DeliverIrq0() {
 // IRQ 1 (--key-irq on), below IRQ 0: the BIOS's INT 9 handler takes the
 // controller's code.
 bool Machine::DeliverIrq1() {
-    if (!ThePic.CanDeliver(KeyIrq)) return false;
     Cpu cpu;
-    ReadCpu(cpu);
-    if (!cpu.Flag(Cpu::InterruptFlag)) return false;
-    ThePic.Acknowledge(KeyIrq);
+    if (!AcceptIrq(KeyIrq, cpu)) return false;
     ++KeyIrqs_;
     PushInterrupt(cpu, KeyVector, uint16_t(cpu.Eip));
     WriteCpu(cpu);
