@@ -45,6 +45,11 @@ double Dht22::DayCourse(double secondsOfDay) {
 
 uint64_t Dht22::NextFrame(Picoseconds now) {
     if (Settings_.UseFrame) return Settings_.Frame;
+    if (Settings_.ManyOnes) {
+        const uint32_t data = uint32_t(Random_() | Random_() | Random_() | Random_());
+        const uint8_t sum = uint8_t((data >> 24) + (data >> 16) + (data >> 8) + data);
+        return uint64_t(data) << 8 | sum;
+    }
     // Plausible indoor and outdoor values: 20.0-95.0 %RH, -15.0-40.0 degrees C.
     int humidity = Settings_.HumidityTenths;
     int temperature = Settings_.TemperatureTenths;

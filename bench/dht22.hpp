@@ -89,6 +89,10 @@ struct Dht22Settings {
     uint32_t DaySecondsAtStart = 0;
     bool UseFrame = false;
     uint64_t Frame = 0;  // 40 bits, sent as they are
+    // Random frames of mostly 1 bits instead of the values: each data bit 1
+    // with a chance of 15 in 16, the checksum right. Their highs are long,
+    // so they are the longest frames a sensor sends.
+    bool ManyOnes = false;
     Dht22Timing Timing = Dht22Timing::Nominal;  // the modelled answers' level lengths
     uint32_t JitterUs = 0;
     uint64_t Seed = 1;

@@ -39,6 +39,17 @@ struct Keyboard {
         else Keys.push_back(key);
         return true;
     }
+    // A key pressed and, later, let go (the typist's): through IRQ 1 each is
+    // a code for the controller; straight into the buffer only the press
+    // counts. A full buffer drops the key (through IRQ 1 it is the BIOS
+    // handler's word that is dropped, as Arrived does).
+    void Press(uint16_t key) {
+        if (ThroughIrq) Codes.push_back({MakeCode(key), key});
+        else if (Keys.size() < BufferKeys) Keys.push_back(key);
+    }
+    void Release(uint16_t key) {
+        if (ThroughIrq) Codes.push_back({uint8_t(MakeCode(key) | BreakBit), key});
+    }
     static constexpr uint16_t BreakWord = 0x0000;
     void PressCtrlBreak() {
         if (ThroughIrq) {

@@ -122,6 +122,7 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     Critical_.Reset();
     Idle_.Reset();
     Stalls_.Reset(Settings.Stalls, Settings.StallSeed);
+    Typist_.Reset(Settings.Typing, Settings.StallSeed);
 
     // The PSP: INT 20h at 0, the top of memory, the vectors DOS gives back,
     // no environment strings, an empty command tail.
@@ -277,6 +278,7 @@ int Machine::Run() {
     Instructions_ = 0;
     while (!Ended_) {
         TakeStalls();
+        Typist_.TakeDue(Now(), Keys);
         TakeTimerEdges();
         if (Now() >= Settings.Until) {
             Finish(ExitCodeTimeLimit, RunEnding::TimeLimit);

@@ -60,6 +60,7 @@
 #include "bench/stalls.hpp"
 #include "bench/storepath.hpp"
 #include "bench/tickprofiler.hpp"
+#include "bench/typist.hpp"
 #include "bench/time.hpp"
 #include "bench/uart.hpp"
 
@@ -96,6 +97,7 @@ struct MachineSettings {
     std::vector<StallSeries> Stalls;  // --stall: each its own series
     uint64_t StallSeed = 1;
     bool KeyIrq = false;  // --key-irq: keys reach the BIOS through IRQ 1 and its INT 9 handler
+    TypistSettings Typing;  // --key-every: the Space bar pressed whatever the program does
     std::string Pc;       // --pc: the profile's name, "" without one
 };
 
@@ -143,6 +145,7 @@ struct RunReport {
     double StalledSeconds = 0;
     uint64_t KeyIrqs = 0;  // IRQ 1 deliveries (--key-irq on)
     std::string Pc;        // --pc, "" without it
+    uint64_t TypedKeys = 0;  // presses of --key-every
 };
 
 class Machine;
@@ -276,6 +279,7 @@ private:
     std::string Fault_;
 
     Stalls Stalls_;  // --stall: the moments the CPU stops
+    Typist Typist_;  // --key-every
 
     IdleDetector Idle_{Mem};  // the loop check of idle skipping
     StorePath Stores_;

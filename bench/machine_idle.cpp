@@ -96,6 +96,7 @@ bool Machine::JumpToNextEvent() {
     // A key-script wait that is over counts only once the program has asked
     // for a key again.
     if (Script && Script->ResumeAt() > Now()) next = std::min(next, Script->ResumeAt());
+    next = std::min(next, Typist_.NextEvent());
     if (Front) next = std::min(next, Now() + PaceSlice);
     if (next == Never) return false;
     // A stall cannot end a wait, but the jump stops at its start.

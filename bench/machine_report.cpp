@@ -45,6 +45,7 @@ RunReport Machine::Report() const {
     report.StalledSeconds = double(Stalls_.StalledPs()) / double(PsPerSecond);
     report.KeyIrqs = KeyIrqs_;
     report.Pc = Settings.Pc;
+    report.TypedKeys = Typist_.Presses();
     return report;
 }
 

@@ -7,7 +7,7 @@ namespace Bench {
 using namespace Parts;
 
 Picoseconds Machine::NextEventTime() const {
-    Picoseconds next = std::min({ThePit.NextEdge(), Settings.Until, Stalls_.NextStart()});
+    Picoseconds next = std::min({ThePit.NextEdge(), Settings.Until, Stalls_.NextStart(), Typist_.NextEvent()});
     if (Front) next = std::min(next, Now() + PaceSlice);
     return next;
 }

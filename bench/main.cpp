@@ -126,7 +126,7 @@ bool ReadProgram(const std::string& path, std::vector<uint8_t>& image, std::stri
 int main(int argc, char** argv) {
     CLI::App app{"pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port"};
     MachineSettings settings;
-    std::string fault = "none", timing = "nominal", keyIrq = "off", pc;
+    std::string fault = "none", timing = "nominal", keyIrq = "off", pc, keyEvery;
     std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
     std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
     std::array<std::string, 4> captureFiles;
@@ -168,7 +168,9 @@ int main(int argc, char** argv) {
                    "temperature the sensor measures, random, or day:MIN-MAX (a daily course; default 23.4)")
         ->check(SensorValue(settings.Sensor, Quantity::Temperature));
     app.add_option("--sent", sentPath, "file of the frames the sensor sent, 10 hex digits a line");
-    app.add_option("--frame", frame, "the exact 5 bytes the sensor sends, e.g. 028C015FEE")
+    app.add_option("--frame", frame,
+                   "the exact 5 bytes the sensor sends, e.g. 028C015FEE, or many-ones: random frames of mostly 1 "
+                   "bits (each data bit 1 with a chance of 15 in 16) with their checksum, the longest a sensor sends")
         ->check(FrameBits(settings.Sensor));
     app.add_option("--jitter", settings.Sensor.JitterUs,
                    "random spread of every sensor level, 0 to 1000 whole microseconds (default 0)")
@@ -218,6 +220,12 @@ int main(int argc, char** argv) {
                    "instructions with 3 INs and 2 OUTs, 50-100 us on a 386, under 10 us on a Pentium); "
                    "off: keys go straight into the buffer (default off)")
         ->check(OnOff(settings.KeyIrq));
+    app.add_option("--key-every", keyEvery,
+                   "PERIOD_MS[:JITTER_MS]: a typist presses the Space bar every PERIOD_MS milliseconds and lets "
+                   "it go 100 ms later, whatever the program does (with --key-irq on two IRQ 1s a key); the first "
+                   "press at a moment from --seed within the first period, each later one moved by up to "
+                   "JITTER_MS/2 either way")
+        ->check(KeyEvery(settings.Typing));
     std::string pcNames;
     for (const PcProfile& profile : PcProfiles()) pcNames += (pcNames.empty() ? "" : ", ") + profile.Name;
     app.add_option("--pc", pc,

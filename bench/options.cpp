@@ -132,8 +132,12 @@ CLI::Validator SensorValue(Dht22Settings& sensor, Quantity quantity) {
 CLI::Validator FrameBits(Dht22Settings& sensor) {
     return {[&sensor](std::string& text) {
                 uint64_t bits = 0;
+                if (Lower(text) == "many-ones") {
+                    sensor.ManyOnes = true;
+                    return std::string();
+                }
                 if (text.size() != 10 || !HexDigits(text, bits))
-                    return "wants exactly 10 hex digits (5 bytes), not " + Quoted(text);
+                    return "wants exactly 10 hex digits (5 bytes) or many-ones, not " + Quoted(text);
                 sensor.Frame = bits;
                 sensor.UseFrame = true;
                 return std::string();
@@ -271,6 +275,24 @@ CLI::Validator StallSchedule(std::vector<StallSeries>& series) {
                 return std::string();
             },
             "PERIOD_MS:US[:JITTER_MS]"};
+}
+
+CLI::Validator KeyEvery(TypistSettings& typing) {
+    return {[&typing](std::string& text) {
+                const size_t colon = text.find(':');
+                double periodMs = 0, jitterMs = 0;
+                const double least = double(Typist::LeastPeriod / PsPerMs);
+                const bool numbers = FiniteNumber(text.substr(0, colon), periodMs) &&
+                                     (colon == std::string::npos || FiniteNumber(text.substr(colon + 1), jitterMs));
+                if (!numbers || periodMs < least || periodMs > MostStallPeriodMs || jitterMs < 0 ||
+                    jitterMs > periodMs - least)
+                    return "wants PERIOD_MS[:JITTER_MS] with PERIOD_MS from 200 to 1000000 and JITTER_MS from 0 to "
+                           "PERIOD_MS - 200, e.g. 300 or 300:100, not " +
+                           Quoted(text);
+                typing = {InPicoseconds(periodMs / 1e3), InPicoseconds(jitterMs / 1e3)};
+                return std::string();
+            },
+            "PERIOD_MS[:JITTER_MS]"};
 }
 
 CLI::Validator ClockStart(MachineSettings& settings) {

@@ -43,6 +43,10 @@ CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps);
 // 0 <= US < the period, 0 <= JITTER_MS < PERIOD_MS).
 constexpr double MostStallPeriodMs = 1e6;
 CLI::Validator StallSchedule(std::vector<StallSeries>& series);
+// PERIOD_MS[:JITTER_MS]: the typist's Space bar every PERIOD_MS
+// milliseconds (200 <= PERIOD_MS <= MostStallPeriodMs, 0 <= JITTER_MS <=
+// PERIOD_MS - 200, so that each press is let go before the next).
+CLI::Validator KeyEvery(TypistSettings& typing);
 // on | off.
 CLI::Validator OnOff(bool& value);
 // --pc NAME: a real PC's speed, port access time, BIOS tick and stalls

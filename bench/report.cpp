@@ -66,6 +66,7 @@ std::string ReportJson(const RunReport& r) {
     json["stalled_seconds"] = Rounded(r.StalledSeconds, 6);
     json["key_irqs"] = r.KeyIrqs;
     json["pc"] = r.Pc;
+    json["typed_keys"] = r.TypedKeys;
     return json.dump(2) + "\n";
 }
 

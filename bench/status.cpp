@@ -38,7 +38,9 @@ std::string PortsStatus(const MachineSettings& settings) {
                 break;
             }
             status += "DHT22 ";
-            if (s.UseFrame) {
+            if (s.ManyOnes) {
+                status += "many 1 bits";
+            } else if (s.UseFrame) {
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "%010llX", (unsigned long long)s.Frame);
                 status += hex;

@@ -12,18 +12,32 @@
 # recording libsigrok loads) instead, one after another and again from the
 # first, each with its recorded lengths: one row per speed, as a recording
 # has no jitter of the bench's.
-# Usage: bench/perf/sensor.sh [--capture FILE] [FRAMES [PROGRAM]]
+# With --pcs, one table over the real PCs of pcsim --pc instead: for each
+# PC, FRAMES readings of the nominal sensor (random values), of a slow
+# sensor sending frames of many 1 bits (which outlast the timer tick), and
+# of the recording ../shared/captures/am2302_1mhz.sr replayed (skipped with
+# a line when the shared folder is absent), while a typist presses the Space
+# bar every 300 ms (give or take 50), so that keys fall into frames too.
+# Each row gives the readings right, noted (a checksum note or a
+# communication error) and wrong (values that differ from the frame sent,
+# with no note). The rows run side by side, one per processor.
+# Usage: bench/perf/sensor.sh [--capture FILE | --pcs] [FRAMES [PROGRAM]]
 #   FILE     a recording of real sensor answers, e.g. ../shared/captures/am2302_1mhz.sr
 #   FRAMES   readings per row (default 1000; each takes 2 emulated seconds)
 #   PROGRAM  the .COM to run (default build/dos/tests/sensorread.com), which
-#            reads the sensor until a key comes and prints each reading as a
+#            reads the sensor until Esc comes and prints each reading as a
 #            line on standard output
 set -euo pipefail
+usage() { echo "usage: $0 [--capture FILE | --pcs] [FRAMES [PROGRAM]]" >&2; exit 2; }
 capture=""
+pcs=""
 if [ "${1:-}" = --capture ]; then
-  [ -n "${2:-}" ] && [ -f "$2" ] || { echo "usage: $0 [--capture FILE] [FRAMES [PROGRAM]]" >&2; exit 2; }
+  [ -n "${2:-}" ] && [ -f "$2" ] || usage
   capture=$(realpath "$2")
   shift 2
+elif [ "${1:-}" = --pcs ]; then
+  pcs=yes
+  shift
 fi
 cd "$(dirname "$0")/../.."
 frames=${1:-1000}
@@ -32,7 +46,7 @@ pcsim=$(pwd)/bench/pcsim
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-[[ "$frames" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [--capture FILE] [FRAMES [PROGRAM]]" >&2; exit 2; }
+[[ "$frames" =~ ^[1-9][0-9]*$ ]] || usage
 [ -f "$program" ] || { echo "sensor.sh: no $program (make -f dos.mk builds it)" >&2; exit 2; }
 
 # The key comes after the first reading's poll plus this wait: at a reading
@@ -70,6 +84,61 @@ classify() {
 }
 
 "$pcsim" --help > /dev/null  # builds pcsim first if it is missing
+
+# run_pc DIR PC SENSOR: one row of the PC table, written to DIR/row.
+run_pc() {
+  local dir=$1 pc=$2 kind=$3 sensor
+  case "$kind" in
+    nominal) sensor=(--humidity random --temperature random --jitter 3) ;;
+    slow) sensor=(--sensor-timing slow --frame many-ones --jitter 3) ;;
+    recording) sensor=(--sensor "COM1=capture:$recording") ;;
+  esac
+  mkdir -p "$dir"
+  local start end
+  start=$(date +%s.%N)
+  (cd "$dir" && "$pcsim" --pc "$pc" --key-every 300:100 --seed 1 --clock 2026-01-01T12:00:00 \
+    "${sensor[@]}" --keys "wait:$wait_ms Esc" \
+    --sent sent.txt --stdout out.txt --report report.json "$program" > /dev/null 2> err.txt) || true
+  end=$(date +%s.%N)
+  if [ ! -s "$dir/report.json" ]; then
+    echo "| $pc | $kind | run failed: $(head -c 200 "$dir/err.txt" | tr '\n|' '  ') |" > "$dir/row"
+    return
+  fi
+  touch "$dir/sent.txt" "$dir/out.txt"
+  read -r right checksum timeout other lines < <(classify "$dir/sent.txt" "$dir/out.txt")
+  awk -v pc="$pc" -v k="$kind" -v n="$lines" -v r="$right" -v c="$checksum" -v t="$timeout" -v o="$other" \
+      -v keys="$(field key_irqs "$dir/report.json")" -v stalls="$(field stalls "$dir/report.json")" \
+      -v s="$start" -v e="$end" 'BEGIN {
+    printf "| %s | %s | %d | %d (%.1f %%) | %d (%.1f %%) | %d | %d | %d | %s | %s | %.0f |\n", pc, k, n,
+      r, n ? 100 * r / n : 0, c + t, n ? 100 * (c + t) / n : 0, c, t, o, keys, stalls, e - s }' > "$dir/row"
+}
+
+if [ -n "$pcs" ]; then
+  recording=$(realpath -m ../shared/captures/am2302_1mhz.sr)
+  kinds="nominal slow recording"
+  if [ ! -f "$recording" ]; then
+    echo "skip: no $recording: the rows of the real sensor's recording are left out"
+    kinds="nominal slow"
+  fi
+  names=$("$pcsim" --help | sed -n 's/.*--pc TEXT:NAME *a real PC: \([^(]*\) (.*/\1/p' | tr -d ',')
+  echo "Sensor readings on real PCs: $frames frames a row, $(basename "$program"), the Space bar every 300 ms, seed 1"
+  echo
+  echo "| PC | sensor | frames | right | noted | checksum notes | time-outs | wrong | IRQ 1s | stalls | host s |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  export -f run_pc classify field
+  export frames wait_ms pcsim program recording
+  jobs=()
+  for pc in $names; do
+    for kind in $kinds; do jobs+=("$pc $kind"); done
+  done
+  printf '%s\n' "${jobs[@]}" | xargs -P "$(nproc)" -L 1 bash -c 'run_pc "$0/$1-$2" "$1" "$2"' "$work"
+  for job in "${jobs[@]}"; do
+    set -- $job
+    cat "$work/$1-$2/row"
+  done
+  exit 0
+fi
+
 if [ -n "$capture" ]; then
   sensor=(--sensor "COM1=capture:$capture")
   jitters="rec."
