@@ -52,6 +52,33 @@ std::vector<uint8_t> McrValues() {
     return values;
 }
 
+// The frame, from the start signal's end to the last look at the line, is
+// read with IRQ 1 masked and the BIOS's tick handler not called: two writes
+// of the mask, the first with IRQ 1's bit set just before the release, the
+// second giving the mask back after the last read of the line.
+void ExpectAQuietFrame() {
+    constexpr uint16_t ControllerMask = 0x21;
+    constexpr uint16_t ControllerCommand = 0x20;
+    std::vector<const Host::PortAccess*> masks;
+    const Host::PortAccess* release = nullptr;
+    const Host::PortAccess* lastLineRead = nullptr;
+    for (const Host::PortAccess& access : Host::PortLog()) {
+        if (access.Write && !access.FromBios && access.Port == ControllerMask) masks.push_back(&access);
+        if (access.Write && access.Port == SensorOnUart::ModemControlPort && access.Value == 2) release = &access;
+        if (!access.Write && access.Port == SensorOnUart::Com1 + 6) lastLineRead = &access;
+    }
+    ASSERT_EQ(masks.size(), 2u);
+    ASSERT_TRUE(release && lastLineRead);
+    EXPECT_EQ(masks[0]->Value, 0x02);
+    EXPECT_EQ(masks[1]->Value, 0x00);
+    EXPECT_LT(masks[0], release);
+    EXPECT_LE(release->Time - masks[0]->Time, 5u);
+    EXPECT_LT(lastLineRead, masks[1]);
+    for (const Host::PortAccess* a = masks[0]; a < masks[1]; ++a) {
+        EXPECT_FALSE(a->FromBios && a->Port == ControllerCommand) << "the BIOS's tick at " << a->Time;
+    }
+}
+
 std::string PowerLabel() { return Str(MenuItemAt(MainMenu, PowerItem).Title); }
 
 // The start-up state of the link on COM1, with the tick timer installed and
@@ -167,6 +194,7 @@ TEST_F(SensorLinkTest, ReadingWithTheSupplyOffPowersOnWaitsAndReads) {
     EXPECT_EQ(line.Sensor->Requests, 1u);
     EXPECT_EQ(line.Sensor->UnpoweredRequests, 0u);
     EXPECT_EQ(line.Sensor->ShortStarts, 0u);
+    ExpectAQuietFrame();
 }
 
 TEST_F(SensorLinkTest, SecondReadingStartsTwoThousandCountedMillisecondsAfterTheFirst) {
@@ -286,6 +314,7 @@ TEST_F(SensorLinkTest, EveryWaitOfTheExchangeTimesOutAfterFiveHundredCountedMill
         EXPECT_LE(end - writes[1].Time, uint64_t(101 * TickUs) + 10);
         EXPECT_EQ(SensorWaitMs, 2000);
         EXPECT_TRUE(SensorPowered);
+        ExpectAQuietFrame();
     }
 }
 

@@ -74,8 +74,10 @@ TEST(MachineReport, GivesTheSensorTimingBehindTheOlderFields) {
         EXPECT_LT(at("sensor_timing"), at("stalls"));
         EXPECT_LT(at("stalls"), at("stalled_seconds"));
         EXPECT_LT(at("stalled_seconds"), at("key_irqs"));
-        EXPECT_EQ(keys.back(), "pc");
+        EXPECT_LT(at("key_irqs"), at("pc"));
+        EXPECT_EQ(keys.back(), "typed_keys");
         EXPECT_EQ(json["key_irqs"], 0);
+        EXPECT_EQ(json["typed_keys"], 0);
         EXPECT_EQ(json["pc"], "");
     }
     MachineSettings settings;

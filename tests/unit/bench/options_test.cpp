@@ -28,6 +28,7 @@ std::string Checked(MachineSettings& settings, const std::string& option, std::s
         {"--disk-out", [&] { return SecondsWindow(settings.Disk.Out); }},
         {"--swap-disk", [&] { return DiskSwap(settings.Disk.Swaps); }},
         {"--stall", [&] { return StallSchedule(settings.Stalls); }},
+        {"--key-every", [&] { return KeyEvery(settings.Typing); }},
         {"--clock", [&] { return ClockStart(settings); }},
         {"--drive", [] { return Folder(); }},
         {"--jitter", [] { return WholeNumber(1000, "wants 0 to 1000"); }},
@@ -72,7 +73,8 @@ const Form Forms[] = {
     {"--temperature", "81", "wants -40.0 to 80.0 (degrees C, what the sensor measures)"},
     {"--temperature", "day:-41-10", "both from -40.0 to 80.0"},
     {"--frame", "028c015fee", ""},
-    {"--frame", "028C015FE", "wants exactly 10 hex digits (5 bytes), not '028C015FE'"},
+    {"--frame", "028C015FE", "wants exactly 10 hex digits (5 bytes) or many-ones, not '028C015FE'"},
+    {"--frame", "Many-Ones", ""},
     {"--frame", "028C015FEX", "wants exactly 10 hex digits"},
     {"--fault", "Stuck-Low", ""},
     {"--fault", "truncate:39", ""},
@@ -118,6 +120,14 @@ const Form Forms[] = {
     {"--stall", "a:b", "wants PERIOD_MS:US[:JITTER_MS]"},
     {"--stall", "inf:5", "wants PERIOD_MS:US[:JITTER_MS]"},
     {"--stall", "0x10:5", "not '0x10:5'"},
+    {"--key-every", "300", ""},
+    {"--key-every", "300:100", ""},
+    {"--key-every", "200", ""},
+    {"--key-every", "199", "wants PERIOD_MS[:JITTER_MS] with PERIOD_MS from 200"},
+    {"--key-every", "300:101", "JITTER_MS from 0 to PERIOD_MS - 200"},
+    {"--key-every", "300:-1", "wants PERIOD_MS[:JITTER_MS]"},
+    {"--key-every", "300:", "wants PERIOD_MS[:JITTER_MS]"},
+    {"--key-every", "1000001", "wants PERIOD_MS[:JITTER_MS]"},
     {"--drive", Tmp, ""},
     {"--drive", "/no/such/folder", "'/no/such/folder' is not a folder"},
     {"--pc", "386dx-33", ""},
@@ -150,6 +160,7 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
              {"--swap-disk", "1.5:" + Tmp},
              {"--stall", "250:300"},
              {"--stall", "1000:12.5:100"},
+             {"--key-every", "350.5:20"},
              {"--clock", "2024-02-29T23:59:58"}}) {
         ASSERT_EQ(Checked(settings, option, text), "") << option << " " << text;
     }
@@ -172,6 +183,8 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
     ASSERT_EQ(settings.Disk.Swaps.size(), 1u);
     EXPECT_EQ(settings.Disk.Swaps[0].At, 1500 * PsPerMs);
     EXPECT_EQ(settings.Disk.Swaps[0].Folder, Tmp);
+    EXPECT_EQ(settings.Typing.Period, 350 * PsPerMs + 500'000'000);
+    EXPECT_EQ(settings.Typing.Jitter, 20 * PsPerMs);
     ASSERT_EQ(settings.Stalls.size(), 2u);
     EXPECT_EQ(settings.Stalls[0].Period, Milliseconds(250));
     EXPECT_EQ(settings.Stalls[0].Length, Microseconds(300));

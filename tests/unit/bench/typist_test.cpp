@@ -1,0 +1,90 @@
+// The typist (--key-every): its presses and releases on their schedule,
+// whatever the program does, as codes for IRQ 1 or as keys in the buffer.
+#include <gtest/gtest.h>
+
+#include "bench_programs.hpp"
+
+using namespace Bench;
+using BenchTest::Program;
+
+namespace {
+
+constexpr uint64_t Seed = 7;
+constexpr uint8_t SpaceMake = 0x39;
+
+// The press and release moments before 'end', as the typist gives them.
+std::vector<Picoseconds> Events(const TypistSettings& settings, Picoseconds end) {
+    Typist typist;
+    typist.Reset(settings, Seed);
+    Keyboard keyboard;
+    std::vector<Picoseconds> events;
+    while (typist.NextEvent() < end) {
+        events.push_back(typist.NextEvent());
+        typist.TakeDue(events.back(), keyboard);
+    }
+    return events;
+}
+
+TEST(Typist, PressesEveryPeriodAndLetsGoAHoldLater) {
+    const TypistSettings settings{Milliseconds(300), Milliseconds(100)};
+    const std::vector<Picoseconds> events = Events(settings, Milliseconds(30'000));
+    ASSERT_GE(events.size(), 198u);
+    EXPECT_LT(events[0], Milliseconds(300));
+    for (size_t i = 0; i + 1 < events.size(); i += 2) {
+        EXPECT_EQ(events[i + 1] - events[i], Typist::HoldTime) << i;
+        if (i >= 2) {
+            EXPECT_GE(events[i] - events[i - 2], Milliseconds(200)) << i;
+            EXPECT_LE(events[i] - events[i - 2], Milliseconds(400)) << i;
+        }
+    }
+    Typist none;
+    none.Reset({}, Seed);
+    EXPECT_EQ(none.NextEvent(), Never);
+}
+
+TEST(Typist, GivesCodesThroughIrqOrKeysStraightIntoTheBuffer) {
+    const TypistSettings settings{Milliseconds(300), 0};
+    for (bool throughIrq : {true, false}) {
+        Typist typist;
+        typist.Reset(settings, Seed);
+        Keyboard keyboard;
+        keyboard.ThroughIrq = throughIrq;
+        typist.TakeDue(Milliseconds(1000), keyboard);
+        const uint64_t presses = typist.Presses();
+        EXPECT_GE(presses, 3u);
+        if (throughIrq) {
+            ASSERT_GE(keyboard.Codes.size(), 2 * presses - 1);
+            EXPECT_EQ(keyboard.Codes[0].Scan, SpaceMake);
+            EXPECT_EQ(keyboard.Codes[1].Scan, SpaceMake | Keyboard::BreakBit);
+            EXPECT_EQ(keyboard.Codes[0].Word, Typist::SpaceKey);
+            EXPECT_TRUE(keyboard.Keys.empty());
+        } else {
+            EXPECT_EQ(keyboard.Keys.size(), presses);
+            EXPECT_EQ(keyboard.Keys.front(), Typist::SpaceKey);
+            EXPECT_TRUE(keyboard.Codes.empty());
+        }
+    }
+}
+
+// A program that spins with interrupts on and never asks for a key: the
+// typist's keys come anyway, each press and release an IRQ 1.
+TEST(Typist, TypesWhileTheProgramIsBusy) {
+    Program spin;
+    spin.Sti().Emit({0x40, 0xEB, 0xFD});  // sti / inc ax / jmp back
+    const TypistSettings settings{Milliseconds(300), Milliseconds(50)};
+    const std::vector<Picoseconds> events = Events(settings, Milliseconds(2000));
+    for (bool keyIrq : {true, false}) {
+        MachineSettings machineSettings = BenchTest::TestSettings(2);
+        machineSettings.KeyIrq = keyIrq;
+        machineSettings.Typing = settings;
+        machineSettings.StallSeed = Seed;
+        auto machine = BenchTest::Loaded(spin, nullptr, machineSettings);
+        EXPECT_EQ(machine->Run(), ExitCodeTimeLimit) << machine->FaultMessage();
+        const RunReport report = machine->Report();
+        EXPECT_EQ(report.TypedKeys, (events.size() + 1) / 2) << keyIrq;
+        EXPECT_EQ(report.KeyIrqs, keyIrq ? events.size() : 0u);
+        EXPECT_EQ(machine->Keys.Keys.size(), (events.size() + 1) / 2) << keyIrq;
+    }
+}
+
+}  // namespace
