@@ -137,6 +137,8 @@ refused "--swap-disk: two disks put in at 10 s" --keys "" --swap-disk "10:$work"
 refused "--jitter: wants 0 to 1000 whole microseconds" --keys "" --jitter 1.5
 refused "--sensor-timing: wants nominal or slow" --keys "" --sensor-timing fast
 refused "--key-irq: wants on or off" --keys "" --key-irq yes
+refused "--key-every: wants PERIOD_MS[:JITTER_MS] with PERIOD_MS from 200" --keys "" --key-every 100
+refused "--key-every: wants PERIOD_MS[:JITTER_MS]" --keys "" --key-every 300:150
 refused "--pc: wants one of 386sx-16, 386dx-33, 486dx2-66, p100, p200, p3-800, p3-800-usb" --keys "" --pc 386
 refused "--seed: wants a whole number from 0 on" --keys "" --seed -1
 refused "--humidity: '0x20' is neither a number nor 'random'" --keys "" --humidity 0x20

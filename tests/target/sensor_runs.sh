@@ -71,4 +71,48 @@ timed slow "45.6, 23.4"
 timed slow "45.6, -10.1" --temperature -10.1 --jitter 3
 timed slow "6553.5, -3276.7" --frame FFFFFFFFFC
 
+# A typist at the Space bar (--key-every) while the program reads: it takes
+# and drops the keys, and every reading stays right. With --key-irq on each
+# press and each release is an IRQ 1 (Esc's two as well; a press of the
+# last 100 ms may not be let go yet); without it, none.
+for irq in on off; do
+  run 0 "45.6, 23.4" "wait:9000 Esc" --mips 2 --key-every 300:100 --key-irq "$irq"
+  typed=$(field typed_keys) irqs=$(field key_irqs)
+  if [ "$irq" = on ]; then low=$((2 * typed + 1)) high=$((2 * typed + 2)); else low=0 high=0; fi
+  if [ "$typed" -ge 28 ] && [ "$typed" -le 38 ] && [ "$irqs" -ge "$low" ] && [ "$irqs" -le "$high" ]; then
+    pass "--key-every 300:100 --key-irq $irq: $typed presses, $irqs IRQ 1s"
+  else
+    fail "--key-every 300:100 --key-irq $irq: $typed presses (expected 28-38), $irqs IRQ 1s (expected $low-$high)"
+  fi
+done
+
+# Frames of many 1 bits (--frame many-ones): random, each with its right
+# checksum and at least 24 ones, 30 or more on average; read right, also
+# by a slow sensor whose frames outlast the tick.
+bench/pcsim --clock 2026-03-01T12:00:00 --keys "wait:30000 Esc" --mips 8 --sensor-timing slow --frame many-ones \
+  --sent "$work/sent.txt" --stdout "$work/out.txt" --report "$work/report.json" "$program" 2> "$work/err.txt"
+verdict=$(python3 - "$work/sent.txt" "$work/out.txt" <<'PYTHON'
+import sys
+frames = [int(line, 16) for line in open(sys.argv[1])]
+lines = [line.rstrip("\r\n") for line in open(sys.argv[2], newline="")]
+def text(frame):
+    h, t = frame >> 24, (frame >> 8) & 0xFFFF
+    sign = "-" if t & 0x8000 and t != 0x8000 else ""
+    t &= 0x7FFF
+    return "%d.%d, %s%d.%d" % (h // 10, h % 10, sign, t // 10, t % 10)
+ones = [bin(f).count("1") for f in frames]
+sums = all(((f >> 32) + (f >> 24) + (f >> 16) + (f >> 8)) & 0xFF == f & 0xFF for f in frames)
+right = sum(1 for f, line in zip(frames, lines) if line == text(f))
+distinct = len(set(frames))
+print("ok" if len(frames) >= 14 and sums and min(ones) >= 24 and sum(ones) >= 30 * len(frames)
+      and right == len(lines) >= 14 and 2 * distinct > len(frames) else "bad",
+      len(frames), min(ones), sum(ones) / len(frames), right, len(lines), distinct)
+PYTHON
+)
+if [ "${verdict%% *}" = ok ]; then
+  pass "--frame many-ones, slow sensor: frames, fewest ones, mean, read right, lines, distinct: ${verdict#ok }"
+else
+  fail "--frame many-ones, slow sensor: frames, fewest ones, mean, read right, lines, distinct: ${verdict#bad }"
+fi
+
 summary sensor
