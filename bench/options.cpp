@@ -45,6 +45,23 @@ bool NumberPair(const std::string& text, double& first, double& second) {
     return false;
 }
 
+// "A:B[:C]": from least to most finite numbers separated by colons, each
+// part a number (an empty part is none: "10:5:" has three parts).
+bool ColonNumbers(const std::string& text, size_t least, size_t most, std::vector<double>& numbers) {
+    std::vector<std::string> parts{""};
+    for (char ch : text) {
+        if (ch == ':') parts.emplace_back();
+        else parts.back() += ch;
+    }
+    if (parts.size() < least || parts.size() > most) return false;
+    numbers.assign(parts.size(), 0);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!FiniteNumber(parts[i], numbers[i])) return false;
+    }
+    numbers.resize(most, 0);  // the parts not given are 0
+    return true;
+}
+
 Picoseconds InPicoseconds(double seconds) { return Picoseconds(seconds * double(PsPerSecond)); }
 
 std::string TenthsRange(int lowest, int highest) {
@@ -258,14 +275,9 @@ CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps) {
 
 CLI::Validator StallSchedule(std::vector<StallSeries>& series) {
     return {[&series](std::string& text) {
-                std::vector<std::string> parts{""};  // empty parts kept: "10:5:" has three
-                for (char ch : text) {
-                    if (ch == ':') parts.emplace_back();
-                    else parts.back() += ch;
-                }
-                double periodMs = 0, us = 0, jitterMs = 0;
-                const bool numbers = (parts.size() == 2 || parts.size() == 3) && FiniteNumber(parts[0], periodMs) &&
-                                     FiniteNumber(parts[1], us) && (parts.size() == 2 || FiniteNumber(parts[2], jitterMs));
+                std::vector<double> n;
+                const bool numbers = ColonNumbers(text, 2, 3, n);
+                const double periodMs = numbers ? n[0] : 0, us = numbers ? n[1] : 0, jitterMs = numbers ? n[2] : 0;
                 if (!numbers || periodMs <= 0 || periodMs > MostStallPeriodMs || us < 0 || us >= periodMs * 1000 ||
                     jitterMs < 0 || jitterMs >= periodMs)
                     return "wants PERIOD_MS:US[:JITTER_MS] with PERIOD_MS above 0 (at most 1000000), US from 0 to below "
@@ -279,11 +291,10 @@ CLI::Validator StallSchedule(std::vector<StallSeries>& series) {
 
 CLI::Validator KeyEvery(TypistSettings& typing) {
     return {[&typing](std::string& text) {
-                const size_t colon = text.find(':');
-                double periodMs = 0, jitterMs = 0;
+                std::vector<double> n;
+                const bool numbers = ColonNumbers(text, 1, 2, n);
+                const double periodMs = numbers ? n[0] : 0, jitterMs = numbers ? n[1] : 0;
                 const double least = double(Typist::LeastPeriod / PsPerMs);
-                const bool numbers = FiniteNumber(text.substr(0, colon), periodMs) &&
-                                     (colon == std::string::npos || FiniteNumber(text.substr(colon + 1), jitterMs));
                 if (!numbers || periodMs < least || periodMs > MostStallPeriodMs || jitterMs < 0 ||
                     jitterMs > periodMs - least)
                     return "wants PERIOD_MS[:JITTER_MS] with PERIOD_MS from 200 to 1000000 and JITTER_MS from 0 to "

@@ -34,7 +34,7 @@ public:
     uint64_t Presses() const { return Presses_; }
 
 private:
-    Stalls Presses_Schedule_;  // each "stall" a press, its length the hold
+    Stalls Schedule_;  // each "stall" a press, its length the hold
     Picoseconds ReleaseAt_ = Never;
     uint64_t Presses_ = 0;
 };
