@@ -84,12 +84,7 @@ ReadingText ReadSensor() {
     // No time-out test here: the count reaches 10 on the second tick.
     while (StopwatchMs() < StartSignalMs) {
     }
-    // The frame begins 20-40 us after the release: nothing but the tick may
-    // interrupt it.
-    QuietFrame(true);
     WriteModemControl(McrRts);
-    const bool answered = Exchange(counts);
-    QuietFrame(false);
-    if (!answered) return ReadingText(TimeoutError);
+    if (!Exchange(counts)) return ReadingText(TimeoutError);
     return DecodeReading(counts);
 }

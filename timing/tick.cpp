@@ -13,9 +13,7 @@ constexpr uint16_t PitControl = 0x43;
 constexpr uint16_t PitChannel0 = 0x40;
 constexpr uint8_t Channel0RateGenerator = 0x34;  // channel 0, low then high byte, mode 2, binary
 constexpr uint16_t PicCommand = 0x20;
-constexpr uint16_t PicMask = 0x21;        // the interrupt mask register, a bit per IRQ
 constexpr uint8_t EndOfInterrupt = 0x20;  // non-specific
-constexpr uint8_t KeyboardIrqBit = 0x02;  // IRQ 1
 constexpr uint32_t FullPeriod = 65536;    // the standard divisor, written as 0
 
 // Shared with the handler: the handler only adds to the count; the program
@@ -23,13 +21,7 @@ constexpr uint32_t FullPeriod = 65536;    // the standard divisor, written as 0
 volatile uint16_t StopwatchCount;
 volatile bool StopwatchRunning;
 
-// Ticks until the previous handler runs again. While a sensor frame holds
-// the chain it goes on down past 0, by the ticks that the call is late;
-// after the frame a call is made on each tick until the count is above 0
-// again, so the previous handler keeps its rate.
-int16_t ChainCountdown;
-volatile bool ChainHeld;      // set between QuietFrame(true) and QuietFrame(false); 0 at load
-uint8_t KeyboardMaskBit;      // IRQ 1's bit in the mask before the frame
+uint16_t ChainCountdown;  // ticks until the previous handler runs again
 FarAddress PreviousTickHandler;
 ExitProcedure PreviousExitProcedure;
 
@@ -67,8 +59,8 @@ void TimerInit() {
 
 extern "C" void TickHandler() {
     if (StopwatchRunning) StopwatchCount = uint16_t(StopwatchCount + TickMs);
-    if (--ChainCountdown <= 0 && !ChainHeld) {
-        ChainCountdown = int16_t(ChainCountdown + SpeedUpFactor);
+    if (--ChainCountdown == 0) {
+        ChainCountdown = SpeedUpFactor;
         // The previous handler (the BIOS's, at the end of the chain) sends
         // its own end-of-interrupt. A second one from us would end the
         // in-service state of a lower-priority interrupt that this tick
@@ -93,13 +85,3 @@ bool StopwatchElapsed(uint16_t ms) {
 
 uint16_t StopwatchMs() { return ReadShared(StopwatchCount); }
 
-// The mask is read and written with interrupts off, so that no handler's
-// change of it between the two is lost. IRQ 1 gets back the bit it had.
-void QuietFrame(bool quiet) {
-    ChainHeld = quiet;
-    DisableInterrupts();
-    const uint8_t mask = PortIn(PicMask);
-    if (quiet) KeyboardMaskBit = uint8_t(mask & KeyboardIrqBit);
-    PortOut(PicMask, uint8_t((mask & ~KeyboardIrqBit) | (quiet ? KeyboardIrqBit : KeyboardMaskBit)));
-    EnableInterrupts();
-}

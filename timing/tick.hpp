@@ -13,15 +13,6 @@
 // handler and the program share exactly its count and its running flag, each
 // read and written in one access, with no lock.
 //
-// A sensor frame is timed by counting loop passes, so whatever interrupts
-// the program in a frame shortens a count. Between QuietFrame(true) and
-// QuietFrame(false) the tick still counts the stopwatch, but the call of the
-// previous handler (a BIOS's INT 8 runs 60 to 400 instructions, 60 us and
-// more on a 386SX) waits for the first tick after the frame, and the
-// keyboard's IRQ 1 (its BIOS handler runs 50-100 us on a 386) is masked at
-// the interrupt controller, which holds the key until then; the keyboard
-// loses nothing. Over time the previous handler keeps its rate exactly.
-//
 // Not handled: a second TimerInit; the stopwatch's 0.15 % fast rate (1000
 // counted milliseconds are 998.5 ms).
 #pragma once
@@ -37,8 +28,6 @@ void SetTickDivisor(uint16_t n);  // n >= 1: the tick made n times faster
 void StopwatchRestart();
 bool StopwatchElapsed(uint16_t ms);  // true also while the stopwatch has never run
 uint16_t StopwatchMs();
-
-void QuietFrame(bool quiet);
 
 // The interrupt handler of vector 8, bound by TimerInit. C linkage, so that
 // the interrupt entry can call it.

@@ -52,31 +52,26 @@ std::vector<uint8_t> McrValues() {
     return values;
 }
 
-// The frame, from the start signal's end to the last look at the line, is
-// read with IRQ 1 masked and the BIOS's tick handler not called: two writes
-// of the mask, the first with IRQ 1's bit set just before the release, the
-// second giving the mask back after the last read of the line.
-void ExpectAQuietFrame() {
+// A transaction leaves the interrupt controller's mask alone, and the
+// BIOS's tick handler goes on at every 11th tick through it: 'biosCalls'
+// calls at least between the start signal and the last look at the line.
+void ExpectTheTickUntouched(uint32_t biosCalls) {
     constexpr uint16_t ControllerMask = 0x21;
     constexpr uint16_t ControllerCommand = 0x20;
-    std::vector<const Host::PortAccess*> masks;
-    const Host::PortAccess* release = nullptr;
+    const Host::PortAccess* start = nullptr;
     const Host::PortAccess* lastLineRead = nullptr;
     for (const Host::PortAccess& access : Host::PortLog()) {
-        if (access.Write && !access.FromBios && access.Port == ControllerMask) masks.push_back(&access);
-        if (access.Write && access.Port == SensorOnUart::ModemControlPort && access.Value == 2) release = &access;
+        EXPECT_FALSE(!access.FromBios && access.Port == ControllerMask) << "the mask at " << access.Time;
+        if (access.Write && access.Port == SensorOnUart::ModemControlPort && access.Value == 3) start = &access;
         if (!access.Write && access.Port == SensorOnUart::Com1 + 6) lastLineRead = &access;
     }
-    ASSERT_EQ(masks.size(), 2u);
-    ASSERT_TRUE(release && lastLineRead);
-    EXPECT_EQ(masks[0]->Value, 0x02);
-    EXPECT_EQ(masks[1]->Value, 0x00);
-    EXPECT_LT(masks[0], release);
-    EXPECT_LE(release->Time - masks[0]->Time, 5u);
-    EXPECT_LT(lastLineRead, masks[1]);
-    for (const Host::PortAccess* a = masks[0]; a < masks[1]; ++a) {
-        EXPECT_FALSE(a->FromBios && a->Port == ControllerCommand) << "the BIOS's tick at " << a->Time;
+    ASSERT_TRUE(start && lastLineRead);
+    uint32_t calls = 0;
+    for (const Host::PortAccess* a = start; a < lastLineRead; ++a) {
+        if (a->FromBios && a->Write && a->Port == ControllerCommand) ++calls;
     }
+    EXPECT_GE(calls, biosCalls);
+    EXPECT_TRUE(Host::InterruptsEnabled());
 }
 
 std::string PowerLabel() { return Str(MenuItemAt(MainMenu, PowerItem).Title); }
@@ -194,7 +189,7 @@ TEST_F(SensorLinkTest, ReadingWithTheSupplyOffPowersOnWaitsAndReads) {
     EXPECT_EQ(line.Sensor->Requests, 1u);
     EXPECT_EQ(line.Sensor->UnpoweredRequests, 0u);
     EXPECT_EQ(line.Sensor->ShortStarts, 0u);
-    ExpectAQuietFrame();
+    ExpectTheTickUntouched(0);
 }
 
 TEST_F(SensorLinkTest, SecondReadingStartsTwoThousandCountedMillisecondsAfterTheFirst) {
@@ -314,7 +309,8 @@ TEST_F(SensorLinkTest, EveryWaitOfTheExchangeTimesOutAfterFiveHundredCountedMill
         EXPECT_LE(end - writes[1].Time, uint64_t(101 * TickUs) + 10);
         EXPECT_EQ(SensorWaitMs, 2000);
         EXPECT_TRUE(SensorPowered);
-        ExpectAQuietFrame();
+        // 101 ticks: 9 of them chained.
+        ExpectTheTickUntouched(9);
     }
 }
 

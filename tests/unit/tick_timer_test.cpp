@@ -117,41 +117,6 @@ TEST_F(TickTimerTest, PreviousHandlerRunsOnEveryEleventhTickAndEachTickEndsOnce)
     }
 }
 
-// While a frame is read the previous handler's calls wait and IRQ 1 is
-// masked; afterwards a call comes on each tick until the chain has caught
-// up, so that over the whole time it runs once in 11 ticks. IRQ 1 gets back
-// the mask bit it had.
-TEST_F(TickTimerTest, AQuietFrameHoldsTheChainAndTheKeyboardAndLosesNoCall) {
-    constexpr uint16_t ControllerMask = 0x21;
-    constexpr uint8_t KeyboardBit = 0x02;
-    struct Case {
-        uint32_t HeldTicks;
-        uint8_t MaskBefore;
-    };
-    for (const Case c : {Case{3, 0x00}, Case{30, 0x00}, Case{120, 0xB8}, Case{5, 0xBA}}) {
-        SCOPED_TRACE(c.HeldTicks);
-        SetUp();
-        PortOut(ControllerMask, c.MaskBefore);
-        TimerInit();
-        ASSERT_TRUE(RunTicks(9));
-        const uint32_t biosTicks = Host::BiosTicks();
-        QuietFrame(true);
-        EXPECT_EQ(PortIn(ControllerMask), c.MaskBefore | KeyboardBit);
-        ASSERT_TRUE(RunTicks(c.HeldTicks));
-        EXPECT_EQ(Host::BiosTicks(), biosTicks);
-        QuietFrame(false);
-        EXPECT_EQ(PortIn(ControllerMask), c.MaskBefore);
-        EXPECT_TRUE(Host::InterruptsEnabled());
-        // A call a tick until the calls due (one for each 11 ticks from the
-        // start) are made, then on the 11th, 22nd ... tick again.
-        const uint32_t released = 9 + c.HeldTicks;
-        for (uint32_t after = 1; after <= 30; ++after) {
-            ASSERT_TRUE(RunTicks(1));
-            EXPECT_EQ(Host::BiosTicks() - biosTicks, std::min((released + after) / 11, after)) << after;
-        }
-    }
-}
-
 TEST_F(TickTimerTest, StoppedStopwatchCountsAsElapsedForEveryArgument) {
     TimerInit();
     ASSERT_TRUE(RunTicks(30));
