@@ -66,4 +66,24 @@ run automatic_later "$automatic wait:5000 snap Esc Esc"
 check "'Merim...' after the first reading" "$(grep -c 'Merim' "$snaps/001.txt")" 0
 check "the reading shown" "$(grep -c 'Vlhkost:  45.6 %' "$snaps/001.txt")" 1
 
+# The BIOS's tick handler, and with it DOS's time of day, gets every 11th
+# tick of the program's and no other, whatever the program was doing: a run
+# that ends with Ctrl-C right after a reading timed out, manual readings,
+# and the automatic screen on a 386SX-16 with a slow sensor.
+every_11th_tick() {
+  local ticks
+  ticks=$(field ticks)
+  check "BIOS ticks in $ticks ticks" "$(field bios_ticks)" $((ticks / 11))
+}
+run chain_after_timeout "$automatic Ctrl-C" --fault silent
+ended 255
+every_11th_tick
+run chain_manual "Down Down Enter 'x' wait:2500 'x' wait:2500 'x' Esc Esc"
+ended 0
+every_11th_tick
+run chain_slow_pc "$automatic wait:30000 Esc Esc" --pc 386sx-16 --sensor-timing slow --frame many-ones
+ended 0
+every_11th_tick
+check "readings on the 386SX-16" "$(( $(field sensor_requests) >= 15 ))" 1
+
 summary exit
