@@ -5,7 +5,6 @@
 #include "console/menurun.hpp"
 #include "console/screen.hpp"
 #include "platform/filehandle.hpp"
-#include "platform/interrupts.hpp"
 #include "platform/stdstream.hpp"
 #include "platform/textfile.hpp"
 #include "sensor/link.hpp"
@@ -216,7 +215,6 @@ bool PauseEndedByEsc() {
     for (;;) {
         if (KeyAvailableHook() && GetKey() == KeyEsc) return true;
         if (CountdownRemaining(LogCountdown) <= 0) return false;
-        WaitForInterrupt();  // nothing changes before the next tick or key
     }
 }
 

@@ -24,12 +24,6 @@ void SetVector(uint8_t vector, FarAddress handler);
 void DisableInterrupts();
 void EnableInterrupts();
 
-// Enables interrupts and idles the processor until the next one (hlt): the
-// timer's at the latest. A wait loop that has nothing to do before the next
-// tick or key spends the time here instead of spinning, which multitaskers
-// and emulators give to others.
-void WaitForInterrupt();
-
 // Calls handler as its interrupt would: the flags are pushed ahead of a far
 // call, so that the handler's iret comes back here. All registers survive.
 void CallAsInterrupt(const FarAddress& handler);

@@ -23,8 +23,6 @@ void DisableInterrupts() { asm volatile("cli" : : : "memory"); }
 
 void EnableInterrupts() { asm volatile("sti" : : : "memory"); }
 
-void WaitForInterrupt() { asm volatile("sti\n\thlt" : : : "memory"); }
-
 void CallAsInterrupt(const FarAddress& handler) {
     // pushfw and a far call make the frame an interrupt makes; the handler's
     // iretw pops it. A handler keeps the 16-bit registers, but one written for

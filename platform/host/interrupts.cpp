@@ -223,13 +223,6 @@ void EnableInterrupts() {
     DeliverWaitingTick();
 }
 
-void WaitForInterrupt() {
-    EnableInterrupts();
-    const uint64_t due = NextTickDue();
-    if (due == UINT64_MAX) throw Host::HostStop{"waiting for an interrupt with the timer stopped"};
-    RunUntil(due);
-}
-
 void CallAsInterrupt(const FarAddress& handler) {
     Handler function = RequireHandler(handler);
     {

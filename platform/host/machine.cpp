@@ -53,8 +53,6 @@ uint64_t MicrosecondsOf(Bench::Picoseconds moment) {
 
 namespace Host::Internal {
 
-uint64_t NextTickDue() { return MicrosecondsOf(Timer.NextEdge()); }
-
 uint8_t& MemoryAt(uint32_t linear) { return Mem.Bytes[linear & (MemoryBytes - 1)]; }
 
 Bench::Memory& MachineMemory() { return Mem; }

@@ -33,7 +33,6 @@ Bench::Memory& MachineMemory();
 // interrupt that falls due on the way; Spend is the same from now on.
 // DosService is what one DOS or BIOS call costs.
 void RunUntil(uint64_t moment);
-uint64_t NextTickDue();  // the moment of the next timer interrupt; UINT64_MAX if none comes
 void Spend(uint64_t microseconds);
 void DosService();
 
