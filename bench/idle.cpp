@@ -10,17 +10,84 @@ void IdleDetector::Reset() {
     LookInterval_ = QuietBlocksBeforeLook;
     CandidateAddress_ = 0;
     CandidateRegisters_ = {};
+    Proven_ = false;
+    EndResume();
     Skips_ = 0;
     SkippedPs_ = 0;
 }
 
 void IdleDetector::Jumped(Picoseconds skipped) {
+    if (Proven_) {
+        StartResume(CandidateAddress_);
+    } else {
+        EndResume();
+    }
+    Proven_ = false;
     DropCandidate();
     QuietBlocks_ = 0;
     if (skipped > 0) {
         SkippedPs_ += skipped;
         ++Skips_;
     }
+}
+
+void IdleDetector::Interrupted(uint64_t address) {
+    if (Resume_ == Resume::None) return;
+    DropCandidate();
+    StartResume(address);
+}
+
+void IdleDetector::StartResume(uint64_t address) {
+    Resume_ = Resume::Take;
+    ResumeAddress_ = address;
+    ResumeBlocksLeft_ = PassBlocks_ > 0 ? 3 * PassBlocks_ + 64 : ResumeBlocks;
+}
+
+// Back to looks at their interval; what was learnt of the pass goes.
+void IdleDetector::EndResume() {
+    Resume_ = Resume::None;
+    PassBlocks_ = 0;
+    PassPassings_ = 0;
+    QuietBlocks_ = 0;
+    LookInterval_ = QuietBlocksBeforeLook;
+}
+
+// While resuming, a look at the passings of the point and no other block;
+// once the passings of a pass are known, only at the one a pass later.
+bool IdleDetector::ResumeLookDue(uint64_t address) {
+    ++BlocksRun_;
+    if (address == ResumeAddress_) {
+        if (Resume_ == Resume::Take) return true;
+        ++Passings_;
+        return PassPassings_ == 0 || Passings_ % PassPassings_ == 0;
+    }
+    if (--ResumeBlocksLeft_ == 0) EndResume();
+    return false;
+}
+
+bool IdleDetector::ResumeLook(uint64_t address, const Registers& registers) {
+    if (Resume_ == Resume::Take) {
+        TakeCandidate(address, registers);
+        Resume_ = Resume::Prove;
+        BlocksRun_ = 0;
+        Passings_ = 0;
+        return false;
+    }
+    if (SameAsCandidate(registers)) {
+        PassBlocks_ = BlocksRun_;
+        PassPassings_ = Passings_;
+        Resume_ = Resume::None;
+        Proven_ = true;
+        return true;
+    }
+    if (PassPassings_ > 0 && Passings_ % PassPassings_ == 0) {
+        // A pass later and not the same: something the loop reads changed
+        // in it. The next pass is compared with this one.
+        TakeCandidate(address, registers);
+        BlocksRun_ = 0;
+        Passings_ = 0;
+    }
+    return false;
 }
 
 }  // namespace Bench

@@ -13,6 +13,19 @@
 // while no candidate is kept. The registers are read only when a look is
 // due: after QuietBlocksBeforeLook blocks without a change, then less and
 // less often for a loop whose registers keep changing (a count).
+//
+// Resuming: a loop found idle is most likely idle again once the jump's
+// interrupt has been handled (a loop that polls the DOS clock sees it move
+// only on every 11th tick). The handler gives the program back the
+// registers it had where the interrupt came, so that point is taken as the
+// candidate the first time the program is back there, and the program is
+// idle again when it comes back to it after a pass with the same registers
+// and memory: one pass a tick, as a loop that halts until the next
+// interrupt takes. Where the program passes that point more than once a
+// pass, the looks there compare and keep the candidate; once the pass is
+// known in such passings, a pass that changed something (the DOS clock
+// moved) gives the candidate anew, a pass later. The proof is the one of
+// every look: only the moments of the looks change.
 #pragma once
 
 #include <stdint.h>
@@ -35,6 +48,10 @@ public:
     // loop check reads the registers: it keeps the check off busy code.
     static constexpr uint32_t QuietBlocksBeforeLook = 32;
     static constexpr uint32_t MostQuietBlocksBetweenLooks = 16384;
+    // Blocks, while resuming, within which the program has to be idle
+    // again before the looks go back to their interval, while the length
+    // of a pass is not known; once it is, three passes.
+    static constexpr uint32_t ResumeBlocks = 4096;
 
     explicit IdleDetector(Memory& memory) : Mem_(memory) {}
     IdleDetector(const IdleDetector&) = delete;
@@ -46,24 +63,34 @@ public:
     // with an effect.
     void NoteEffect() { ++Effects_; }
 
-    // A block is about to run: true, and counted, when nothing changed
-    // since the last one and no look is due yet (most blocks).
-    bool PassQuietly() {
-        if (Effects_ != SeenEffects_ || QuietBlocks_ + 1 >= LookInterval_) return false;
+    // The block at 'address' is about to run: true, and counted, when
+    // nothing changed since the last one and no look is due yet (most
+    // blocks).
+    bool PassQuietly(uint64_t address) {
+        if (Effects_ != SeenEffects_) return false;
+        if (Resume_ != Resume::None) {
+            if (address == ResumeAddress_ || ResumeBlocksLeft_ <= 1) return false;
+            --ResumeBlocksLeft_;
+            ++BlocksRun_;
+            return true;
+        }
+        if (QuietBlocks_ + 1 >= LookInterval_) return false;
         ++QuietBlocks_;
         return true;
     }
     // The block at 'address' did not pass quietly: whether to read the
     // registers and Look. A change starts the count again.
     bool LookDue(uint64_t address) {
-        if (Effects_ != SeenEffects_) {
+        const bool changed = Effects_ != SeenEffects_;
+        if (changed) {
             SeenEffects_ = Effects_;
             QuietBlocks_ = 0;
             LookInterval_ = QuietBlocksBeforeLook;
             DropCandidate();
-            return false;
+            if (Resume_ == Resume::Prove) Resume_ = Resume::Take;
         }
-        if (++QuietBlocks_ < LookInterval_) return false;
+        if (Resume_ != Resume::None) return ResumeLookDue(address);
+        if (changed || ++QuietBlocks_ < LookInterval_) return false;
         if (CandidateValid_ && address != CandidateAddress_) {
             // Not back at the candidate within the interval: it was no loop.
             if (QuietBlocks_ > 2 * LookInterval_ + 64) DropCandidate();
@@ -75,12 +102,11 @@ public:
     // (back at the candidate with its registers and memory); otherwise the
     // block becomes the candidate.
     bool Look(uint64_t address, const Registers& registers) {
-        if (CandidateValid_ && registers == CandidateRegisters_ && !Mem_.LogOverflow) {
-            // The same registers; memory is the same when every byte written
-            // since has its old value again.
-            const bool same = std::all_of(WriteLog_.begin(), WriteLog_.end(),
-                                          [&](const auto& entry) { return Mem_.Bytes[entry.first] == entry.second; });
-            if (same) return true;
+        Proven_ = false;
+        if (Resume_ != Resume::None) return ResumeLook(address, registers);
+        if (SameAsCandidate(registers)) {
+            Proven_ = true;
+            return true;
         }
         if (CandidateValid_) {
             // A loop that changes its registers (a count, a computation): look
@@ -88,10 +114,7 @@ public:
             QuietBlocks_ = 0;
             LookInterval_ = std::min(LookInterval_ * 2, MostQuietBlocksBetweenLooks);
         }
-        CandidateValid_ = true;
-        CandidateAddress_ = address;
-        CandidateRegisters_ = registers;
-        Mem_.SetLog(&WriteLog_);
+        TakeCandidate(address, registers);
         return false;
     }
 
@@ -108,13 +131,36 @@ public:
     }
 
     // Time jumped: the program has to run a pass before the check may find
-    // it idle again. 'skipped', when more than none, counts as a skip.
+    // it idle again; after a loop was found idle, resuming at the point it
+    // was found. 'skipped', when more than none, counts as a skip.
     void Jumped(Picoseconds skipped);
+    // An interrupt was delivered with the program at 'address': while
+    // resuming, the point that the handler comes back to.
+    void Interrupted(uint64_t address);
 
     uint64_t Skips() const { return Skips_; }
     Picoseconds SkippedPs() const { return SkippedPs_; }
 
 private:
+    enum class Resume { None, Take, Prove };
+
+    // The registers and memory are the candidate's: every byte written
+    // since has its old value again.
+    bool SameAsCandidate(const Registers& registers) const {
+        if (!CandidateValid_ || registers != CandidateRegisters_ || Mem_.LogOverflow) return false;
+        return std::all_of(WriteLog_.begin(), WriteLog_.end(),
+                           [&](const auto& entry) { return Mem_.Bytes[entry.first] == entry.second; });
+    }
+    void TakeCandidate(uint64_t address, const Registers& registers) {
+        CandidateValid_ = true;
+        CandidateAddress_ = address;
+        CandidateRegisters_ = registers;
+        Mem_.SetLog(&WriteLog_);
+    }
+    void StartResume(uint64_t address);
+    void EndResume();
+    bool ResumeLookDue(uint64_t address);
+    bool ResumeLook(uint64_t address, const Registers& registers);
     void DropCandidate() {
         CandidateValid_ = false;
         Mem_.SetLog(nullptr);
@@ -129,6 +175,17 @@ private:
     uint64_t CandidateAddress_ = 0;
     Registers CandidateRegisters_{};
     std::vector<std::pair<uint32_t, uint8_t>> WriteLog_;  // the candidate pass's bytes, as Memory logs them
+    bool Proven_ = false;  // the last look found the loop idle
+    // Resuming: the point the looks are made at, the blocks left for them,
+    // the blocks run and the passings of the point since the candidate,
+    // and of the last pass proven idle its blocks and passings (0: not known).
+    Resume Resume_ = Resume::None;
+    uint64_t ResumeAddress_ = 0;
+    uint32_t ResumeBlocksLeft_ = 0;
+    uint32_t BlocksRun_ = 0;
+    uint32_t Passings_ = 0;
+    uint32_t PassBlocks_ = 0;
+    uint32_t PassPassings_ = 0;
     uint64_t Skips_ = 0;
     Picoseconds SkippedPs_ = 0;
 };

@@ -34,7 +34,7 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
     if (Ticks_.AtReturn(address)) TickReturned();
     // Most blocks: no deadline, nothing to watch, no change, not yet time to
     // look at the registers.
-    const bool quiet = Instructions_ < StopAt_ && !WatchInterruptFlag_ && Idle_.PassQuietly();
+    const bool quiet = Instructions_ < StopAt_ && !WatchInterruptFlag_ && Idle_.PassQuietly(address);
     if (!quiet) {
         if (const Stop stop = CheckBlock(address); stop != Stop::None) {
             StopWith(stop);

@@ -63,6 +63,7 @@ bool Machine::DeliverIrq0() {
     Cpu cpu;
     if (!AcceptIrq(TimerIrq, cpu)) return false;
     Ticks_.Delivered(Linear(cpu.Cs, uint16_t(cpu.Eip)), cpu.Ss, uint16_t(cpu.Esp), Instructions_);
+    Idle_.Interrupted(Linear(cpu.Cs, uint16_t(cpu.Eip)));
     PushInterrupt(cpu, TimerVector, uint16_t(cpu.Eip));
     WriteCpu(cpu);
     return true;
@@ -74,6 +75,7 @@ bool Machine::DeliverIrq1() {
     Cpu cpu;
     if (!AcceptIrq(KeyIrq, cpu)) return false;
     ++KeyIrqs_;
+    Idle_.Interrupted(Linear(cpu.Cs, uint16_t(cpu.Eip)));
     PushInterrupt(cpu, KeyVector, uint16_t(cpu.Eip));
     WriteCpu(cpu);
     return true;

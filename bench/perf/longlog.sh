@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 tools/install-packages perf  # /usr/bin/time measures the resident memory
 hours=${1:-24}
-program=build/dos/VLHKOMER.COM
+program=${PROGRAM:-build/dos/VLHKOMER.COM}  # PROGRAM=FILE measures another build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/drive"

@@ -1,10 +1,12 @@
 // The idle detector alone, driven as the block and store hooks drive it: a
 // loop is idle when it comes back with the same registers and memory and
 // no effect in between; Reset forgets the candidate, the look interval and
-// the skips.
+// the skips; after a jump from a loop found idle, the looks resume at the
+// point the interrupt came back to, and one pass proves the loop idle again.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "bench/idle.hpp"
 
@@ -26,7 +28,7 @@ struct Look {
 // detector looks at.
 Look RunToLook(IdleDetector& idle, const Registers& registers) {
     for (int blocks = 1; blocks <= 1 << 20; ++blocks) {
-        if (idle.PassQuietly()) continue;
+        if (idle.PassQuietly(Loop)) continue;
         if (idle.LookDue(Loop)) return {idle.Look(Loop, registers), blocks};
     }
     ADD_FAILURE() << "never looked";
@@ -98,6 +100,132 @@ TEST(IdleDetector, ResetForgetsTheCandidateTheIntervalAndTheSkips) {
     EXPECT_FALSE(first.Idle);
     EXPECT_EQ(first.Blocks, int(IdleDetector::QuietBlocksBeforeLook) + 1);
     EXPECT_TRUE(RunToLook(idle, registers).Idle);
+}
+
+// Blocks as the machine runs them: the address and the registers at each.
+struct Block {
+    uint64_t Address;
+    Registers At;
+};
+
+// A loop of 'length' blocks, each with registers of its own; the blocks
+// in 'shared' run at the address of block 'SharedWith' with their own
+// registers (one helper called from two places in a pass).
+constexpr int SharedWith = 7;
+std::vector<Block> LoopBlocks(int length, std::vector<int> shared = {}) {
+    std::vector<Block> blocks;
+    for (int i = 0; i < length; ++i) {
+        Registers registers = Start;
+        registers[0] = uint32_t(i);
+        uint64_t address = Loop + 16 * uint64_t(i);
+        for (int s : shared) {
+            if (s == i) address = Loop + 16 * SharedWith;
+        }
+        blocks.push_back({address, registers});
+    }
+    return blocks;
+}
+
+// The blocks from 'from' round the loop back to 'from' again, that one
+// included: a whole pass from the point the interrupt came at.
+std::vector<Block> PassFrom(const std::vector<Block>& loop, int from) {
+    std::vector<Block> pass;
+    for (size_t i = 0; i <= loop.size(); ++i) pass.push_back(loop[(size_t(from) + i) % loop.size()]);
+    return pass;
+}
+
+// Runs the blocks; the index of the one found idle, or -1.
+int RunBlocks(IdleDetector& idle, const std::vector<Block>& blocks) {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (idle.PassQuietly(blocks[i].Address)) continue;
+        if (idle.LookDue(blocks[i].Address) && idle.Look(blocks[i].Address, blocks[i].At)) return int(i);
+    }
+    return -1;
+}
+
+// Runs the loop round and round until it is found idle, as before any jump.
+void FindIdle(IdleDetector& idle, const std::vector<Block>& loop) {
+    for (int pass = 0; pass < 1000; ++pass) {
+        if (RunBlocks(idle, loop) >= 0) return;
+    }
+    ADD_FAILURE() << "the loop was never found idle";
+}
+
+// The jump, then the tick's handler (its end-of-interrupt an effect) and
+// its return to the loop at block 'at'.
+void JumpAndTick(IdleDetector& idle, const std::vector<Block>& loop, int at) {
+    idle.Jumped(Milliseconds(5));
+    idle.Interrupted(loop[size_t(at)].Address);
+    std::vector<Block> handler;
+    for (uint64_t b = 0; b < 6; ++b) handler.push_back({0xF0400 + 16 * b, Start});
+    ASSERT_EQ(RunBlocks(idle, handler), -1);
+    idle.NoteEffect();
+}
+
+TEST(IdleDetector, AfterAJumpOnePassFromTheInterruptedPointProvesTheLoopIdleAgain) {
+    for (const std::vector<int>& shared : {std::vector<int>{}, std::vector<int>{20}, std::vector<int>{3, 20, 30}}) {
+        SCOPED_TRACE(shared.size());
+        Memory memory;
+        IdleDetector idle(memory);
+        const std::vector<Block> loop = LoopBlocks(40, shared);
+        FindIdle(idle, loop);
+        for (int tick = 0; tick < 3; ++tick) {
+            JumpAndTick(idle, loop, SharedWith);
+            const std::vector<Block> pass = PassFrom(loop, SharedWith);
+            EXPECT_EQ(RunBlocks(idle, pass), int(pass.size()) - 1) << tick;
+        }
+        EXPECT_EQ(idle.Skips(), 3u);
+    }
+}
+
+// A pass that changed what the loop reads (the DOS clock moved on the
+// tick) is no proof; the next pass, the same as that one, is.
+TEST(IdleDetector, APassThatChangedSomethingIsComparedWithTheNext) {
+    Memory memory;
+    IdleDetector idle(memory);
+    const std::vector<Block> loop = LoopBlocks(40, {20});
+    FindIdle(idle, loop);
+    JumpAndTick(idle, loop, SharedWith);
+    ASSERT_GE(RunBlocks(idle, PassFrom(loop, SharedWith)), 0);  // the passings of a pass learnt
+
+    JumpAndTick(idle, loop, SharedWith);
+    std::vector<Block> changed = PassFrom(loop, SharedWith);
+    changed.pop_back();
+    EXPECT_EQ(RunBlocks(idle, {changed[0]}), -1);
+    Store(idle, memory, 0x9000, 7);  // the new time, stored where the loop keeps it
+    EXPECT_EQ(RunBlocks(idle, std::vector<Block>(changed.begin() + 1, changed.end())), -1);
+    // Back at the point a pass later: not the same, so compared with the
+    // pass after it, which is.
+    const std::vector<Block> same = PassFrom(loop, SharedWith);
+    EXPECT_EQ(RunBlocks(idle, same), int(same.size()) - 1);
+}
+
+// A program that does not come back to the point (the pause ran out) is
+// looked at as before once the blocks of the resume are used up.
+TEST(IdleDetector, AProgramThatLeftTheLoopIsLookedAtAsUsual) {
+    Memory memory;
+    IdleDetector idle(memory);
+    const std::vector<Block> loop = LoopBlocks(40);
+    FindIdle(idle, loop);
+    JumpAndTick(idle, loop, SharedWith);
+    std::vector<Block> elsewhere;
+    for (uint32_t b = 0; b < IdleDetector::ResumeBlocks + 100; ++b) {
+        Registers counting = Start;
+        counting[1] = b;
+        elsewhere.push_back({0x20000 + 16 * (b % 50), counting});
+    }
+    EXPECT_EQ(RunBlocks(idle, elsewhere), -1);
+    // A loop of one block: found as any loop is, within the usual looks.
+    Registers registers = Start;
+    int blocks = 0;
+    bool found = false;
+    for (int look = 0; look < 4 && !found; ++look) {
+        const Look next = RunToLook(idle, registers);
+        blocks += next.Blocks;
+        found = next.Idle;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_LE(blocks, 4 * int(IdleDetector::QuietBlocksBeforeLook) + 64);
 }
 
 }  // namespace
