@@ -124,10 +124,19 @@ public:
         if (!CandidateValid_ || address + uint64_t(size) > MemoryBytes) return;
         const uint64_t bits = uint64_t(value);
         Memory& memory = Mem_;  // read once: the log's stores would make the compiler read it again
-        for (int i = 0; i < size; ++i) {
-            const uint8_t byte = i < 8 ? uint8_t(bits >> (8 * i)) : uint8_t(~memory.Bytes[address + uint64_t(i)]);
-            if (memory.Bytes[address + uint64_t(i)] != byte) memory.Note(uint32_t(address + uint64_t(i)));
+        // A byte noted already keeps its first old value: only the others
+        // are compared, and Note sees just the first change of each. A
+        // store of what is there already (half of a loop's) is one test.
+        const uint32_t at = uint32_t(address);
+        const uint8_t* noted = memory.Noted.data();
+        const uint8_t* bytes = memory.Bytes.data();
+        if (HoldsAlready(bytes + at, size, bits)) return;
+        const int known = size < 8 ? size : 8;
+        for (int i = 0; i < known; ++i) {
+            const uint32_t byteAt = at + uint32_t(i);
+            if (!noted[byteAt] && bytes[byteAt] != uint8_t(bits >> (8 * i))) memory.Note(byteAt);
         }
+        for (int i = known; i < size; ++i) memory.Note(at + uint32_t(i));
     }
 
     // Time jumped: the program has to run a pass before the check may find
@@ -143,6 +152,23 @@ public:
 
 private:
     enum class Resume { None, Take, Prove };
+
+    static bool HoldsAlready(const uint8_t* bytes, int size, uint64_t bits) {
+        switch (size) {
+        case 1: return bytes[0] == uint8_t(bits);
+        case 2: {
+            uint16_t held;
+            __builtin_memcpy(&held, bytes, 2);
+            return held == uint16_t(bits);
+        }
+        case 4: {
+            uint32_t held;
+            __builtin_memcpy(&held, bytes, 4);
+            return held == uint32_t(bits);
+        }
+        default: return false;
+        }
+    }
 
     // The registers and memory are the candidate's: every byte written
     // since has its old value again.

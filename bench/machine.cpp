@@ -202,6 +202,37 @@ void Machine::WriteCpu(const Cpu& cpu) {
     KnownValid_ = false;
 }
 
+// The registers an interrupt's frame takes and changes: CS, EIP, EFLAGS,
+// SS and ESP. Going through a vector needs no others, and reading all of
+// them is most of what a DOS call costs the host.
+namespace {
+constexpr int FrameRegisterIds[5] = {UC_X86_REG_CS, UC_X86_REG_EIP, UC_X86_REG_EFLAGS, UC_X86_REG_SS,
+                                     UC_X86_REG_ESP};
+}  // namespace
+
+void Machine::ReadFrameRegisters(Cpu& cpu) {
+    uint32_t values[5] = {};
+    void* pointers[5];
+    for (int i = 0; i < 5; ++i) pointers[i] = &values[i];
+    uc_reg_read_batch(Uc_, const_cast<int*>(FrameRegisterIds), pointers, 5);
+    cpu.Cs = uint16_t(values[0]);
+    cpu.Eip = values[1];
+    cpu.Eflags = values[2];
+    cpu.Ss = uint16_t(values[3]);
+    cpu.Esp = values[4];
+}
+
+// CS first, so that EIP is taken relative to the new CS; SS is never
+// changed by a frame.
+void Machine::WriteFrameRegisters(const Cpu& cpu) {
+    uint32_t cs = cpu.Cs;
+    uc_reg_write(Uc_, UC_X86_REG_CS, &cs);
+    uc_reg_write(Uc_, UC_X86_REG_ESP, &cpu.Esp);
+    uc_reg_write(Uc_, UC_X86_REG_EFLAGS, &cpu.Eflags);
+    uc_reg_write(Uc_, UC_X86_REG_EIP, &cpu.Eip);
+    KnownValid_ = false;
+}
+
 std::string Machine::Where() const {
     uint16_t cs = 0;
     uc_reg_read(Uc_, UC_X86_REG_CS, &cs);

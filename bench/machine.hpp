@@ -225,6 +225,8 @@ private:
     void TickReturned();
     void ReadCpu(Cpu& cpu);
     void WriteCpu(const Cpu& cpu);
+    void ReadFrameRegisters(Cpu& cpu);
+    void WriteFrameRegisters(const Cpu& cpu);
     std::string Where() const;  // CS:IP of the current instruction
     uint16_t CurrentIp(uint16_t cs) const;
     void SyncIp();    void StopWith(Stop why);

@@ -28,15 +28,24 @@ void Machine::AtInterruptStep(uint32_t number, const Cpu& cpu) {
 
 void Machine::HookInterrupt(uint32_t number) {
     Cpu cpu;
-    ReadCpu(cpu);
+    ReadFrameRegisters(cpu);
     AtInterruptStep(number, cpu);
     uint16_t at = CurrentIp(cpu.Cs);
     uint32_t atLinear = Linear(cpu.Cs, at);
     bool software = (Mem.Read8(atLinear) == 0xCD && Mem.Read8(atLinear + 1) == number) ||
                     (number == 3 && Mem.Read8(atLinear) == 0xCC) || (number == 4 && Mem.Read8(atLinear) == 0xCE);
     uint16_t ip = software ? uint16_t(at + (Mem.Read8(atLinear) == 0xCD ? 2 : 1)) : at;
+    const bool criticalReturn = software && cpu.Cs == Bios::CodeSegment && at == Bios::CriticalReturnOffset;
+    const int stub = software ? Bios::StubVectorAt(cpu.Cs, uint16_t(ip - 2)) : -1;
+    if (software && !criticalReturn && stub != int(number)) {
+        // The program's int n: through the vector, wherever it points.
+        PushInterrupt(cpu, uint8_t(number), ip);
+        WriteFrameRegisters(cpu);
+        return;
+    }
+    ReadCpu(cpu);  // a service, the critical return or an exception: all of them
     cpu.Eip = ip;
-    if (software && cpu.Cs == Bios::CodeSegment && at == Bios::CriticalReturnOffset) {
+    if (criticalReturn) {
         CriticalReturn(cpu);
         return;
     }
@@ -59,14 +68,7 @@ void Machine::HookInterrupt(uint32_t number) {
                   Hex(ip, 4));
         return;
     }
-    int stub = Bios::StubVectorAt(cpu.Cs, uint16_t(ip - 2));
-    if (stub == int(number)) {
-        NativeService(stub, cpu);
-        return;
-    }
-    // The program's int n: through the vector, wherever it points.
-    PushInterrupt(cpu, uint8_t(number), ip);
-    WriteCpu(cpu);
+    NativeService(stub, cpu);
 }
 
 void Machine::NativeService(int vector, Cpu& cpu) {

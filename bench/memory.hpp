@@ -47,13 +47,13 @@ struct Memory {
             LogOverflow = true;
             return;
         }
-        Noted[linear] = true;
+        Noted[linear] = 1;
         Log->emplace_back(linear, Bytes[linear]);
     }
     // Starts a new log (or none).
     void SetLog(std::vector<std::pair<uint32_t, uint8_t>>* log) {
         if (Log) {
-            for (const auto& entry : *Log) Noted[entry.first] = false;
+            for (const auto& entry : *Log) Noted[entry.first] = 0;
             Log->clear();
         }
         Log = log;
@@ -74,7 +74,7 @@ struct Memory {
     uint64_t Changes = 0;
     static constexpr size_t LogMost = 64;
     std::vector<std::pair<uint32_t, uint8_t>>* Log = nullptr;
-    std::vector<bool> Noted = std::vector<bool>(MemoryBytes, false);
+    std::vector<uint8_t> Noted = std::vector<uint8_t>(MemoryBytes, 0);  // a byte each: read at every store while a log is set
     bool LogOverflow = false;
 };
 
