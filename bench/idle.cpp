@@ -80,9 +80,12 @@ bool IdleDetector::ResumeLook(uint64_t address, const Registers& registers) {
         Proven_ = true;
         return true;
     }
-    if (PassPassings_ > 0 && Passings_ % PassPassings_ == 0) {
-        // A pass later and not the same: something the loop reads changed
-        // in it. The next pass is compared with this one.
+    // A pass later and not the same: something the loop reads changed in
+    // it (the interrupt's handler moved a count the loop reads), and the
+    // next pass is compared with this one. While the passings of a pass are
+    // not known, the candidate is taken anew after UnknownPassPassings.
+    const uint32_t period = PassPassings_ > 0 ? PassPassings_ : UnknownPassPassings;
+    if (Passings_ % period == 0) {
         TakeCandidate(address, registers);
         BlocksRun_ = 0;
         Passings_ = 0;

@@ -52,6 +52,9 @@ public:
     // again before the looks go back to their interval, while the length
     // of a pass is not known; once it is, three passes.
     static constexpr uint32_t ResumeBlocks = 4096;
+    // While the passings of the point in a pass are not known: how many
+    // are compared with the first candidate before it is taken anew.
+    static constexpr uint32_t UnknownPassPassings = 8;
 
     explicit IdleDetector(Memory& memory) : Mem_(memory) {}
     IdleDetector(const IdleDetector&) = delete;

@@ -178,6 +178,33 @@ TEST(IdleDetector, AfterAJumpOnePassFromTheInterruptedPointProvesTheLoopIdleAgai
     }
 }
 
+// A loop that reads what the tick's handler moved (the stopwatch's count)
+// comes back the first time with other registers than it had where the
+// interrupt came; the candidate is taken anew and the next pass proves it,
+// long before the resume's blocks run out.
+TEST(IdleDetector, ALoopThatReadsWhatTheHandlerMovedIsIdleAgainSoon) {
+    Memory memory;
+    IdleDetector idle(memory);
+    std::vector<Block> loop = LoopBlocks(3);
+    FindIdle(idle, loop);
+    JumpAndTick(idle, loop, 0);
+    ASSERT_EQ(RunBlocks(idle, {loop[0]}), -1);  // the candidate, with the count read before the tick
+    for (Block& block : loop) block.At[5] = 0x1234;  // the new count, in a register from now on
+    int blocks = 0;
+    for (int pass = 0; pass < 20; ++pass) {
+        std::vector<Block> next(loop.begin() + 1, loop.end());
+        next.push_back(loop[0]);
+        const int at = RunBlocks(idle, next);
+        if (at >= 0) {
+            blocks += at + 1;
+            break;
+        }
+        blocks += int(next.size());
+    }
+    EXPECT_GT(blocks, 0);
+    EXPECT_LE(blocks, 3 * int(IdleDetector::UnknownPassPassings + 1));
+}
+
 // A pass that changed what the loop reads (the DOS clock moved on the
 // tick) is no proof; the next pass, the same as that one, is.
 TEST(IdleDetector, APassThatChangedSomethingIsComparedWithTheNext) {
