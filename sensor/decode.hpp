@@ -30,8 +30,12 @@ ReadingText DecodeReading(const uint16_t (&counts)[SensorBits]);
 // (at most RealTextMaxDecimals; none and no point for 0), rounded at the
 // last digit with halves away from zero; "-" before a negative value, at
 // least one digit before the point, no blanks, no exponent, at most
-// RealTextMaxLength characters (a longer text keeps its first ones). Exact
-// while the value times 10^decimals is below 2^53, as every reading is;
-// a larger one keeps the 16 digits a double holds, and zeros below them.
-// An infinity or a NaN gives 0.
+// RealTextMaxLength characters (a longer text keeps its first ones).
+// Exact for the values of the readings: k / 10 with one decimal gives the
+// digits of every whole k from -32,767 to 65,535 (a host test goes through
+// all of them). Other values are scaled by ten in doubles, which
+// can round: a value one would write as a half at the last digit kept
+// (0.15 with one decimal is 0.1499... as a double) may go either way, and
+// beyond 2^53 only the 16 digits a double holds are right, with zeros below
+// them. An infinity or a NaN gives 0.
 Text255 RealToText(double value, uint8_t decimals);
