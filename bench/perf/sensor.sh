@@ -32,7 +32,8 @@ usage() { echo "usage: $0 [--capture FILE | --pcs] [FRAMES [PROGRAM]]" >&2; exit
 capture=""
 pcs=""
 if [ "${1:-}" = --capture ]; then
-  [ -n "${2:-}" ] && [ -f "$2" ] || usage
+  [ -n "${2:-}" ] || usage
+  [ -f "$2" ] || { echo "sensor.sh: no recording '$2' (give the path of a file libsigrok loads)" >&2; exit 2; }
   capture=$(realpath "$2")
   shift 2
 elif [ "${1:-}" = --pcs ]; then
