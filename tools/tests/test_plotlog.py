@@ -1,7 +1,8 @@
 """Tests of tools/plotlog on small fixture logs: reading every kind of line,
-the summary's figures, the time range, the chart files, the readings that
-stand above the first header, and the bad inputs that must end with a message
-and a non-zero exit, never a traceback."""
+the summary's figures, the time range, the chart files and what the chart
+shows (its time axis, its two series and their breaks, its legend), the
+readings that stand above the first header, and the bad inputs that must end
+with a message and a non-zero exit, never a traceback."""
 
 import datetime
 import importlib.machinery
@@ -232,3 +233,147 @@ def test_a_wrong_chart_name_is_told_before_the_summary(tmp_path):
     assert result.returncode == 2
     assert result.stdout == ""
     assert "must end in .png or .svg" in result.stderr
+
+
+# The chart, looked at through the figure that chart() saves.
+
+def log_of(start, offsets):
+    """A log of one run from offsets in seconds after start ("D.M.YYYY
+    HH:MM:SS"), e.g. "0 60 120! 180": a "!" makes a failed reading."""
+    base = datetime.datetime.strptime(start, "%d.%m.%Y %H:%M:%S")
+    lines = [b"-" * 40, b"Datum, Cas, Vlhkost [%], Teplota [st. C], Poznamky"]
+    for index, offset in enumerate(offsets.split()):
+        time = base + datetime.timedelta(seconds=int(offset.rstrip("!")))
+        values = ", , ** Chyba komunikace - neprisel ocekavany signal!" if offset.endswith("!") else \
+            f"{40 + index % 7}.5, {20 + index % 5}.1"
+        lines.append(f"{time.day}.{time.month}.{time.year}, {time:%H:%M:%S}, {values}".encode())
+    return b"\r\n".join(lines) + b"\r\n"
+
+
+def figure_of(data, tmp_path, monkeypatch):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.figure
+    saved = []
+    save = matplotlib.figure.Figure.savefig
+    monkeypatch.setattr(matplotlib.figure.Figure, "savefig",
+                        lambda figure, *args, **kwargs: (saved.append(figure), save(figure, *args, **kwargs)))
+    plotlog.chart(plotlog.parse_log(data), str(tmp_path / "chart.png"), "log")
+    return saved[0]
+
+
+def shown_ticks(axis):
+    """The time axis's ticks in view as (time, label)."""
+    import matplotlib.dates as mdates
+    axis.figure.canvas.draw()
+    low, high = axis.get_xlim()
+    labels = [label.get_text() for label in axis.get_xticklabels()]
+    return [(mdates.num2date(x).replace(tzinfo=None), label) for x, label in zip(axis.get_xticks(), labels)
+            if low - 1e-9 <= x <= high + 1e-9]
+
+
+def every(step, until):
+    return " ".join(str(offset) for offset in range(0, until + 1, step))
+
+
+@pytest.mark.parametrize("start, offsets, seconds, days", [
+    ("1.3.2026 14:42:10", "0", False, 1),
+    ("1.3.2026 14:42:00", every(2, 100), True, 1),
+    ("1.3.2026 14:42:00", "0 2", True, 1),
+    ("1.3.2026 14:00:00", every(60, 1200), False, 1),
+    ("1.3.2026 23:00:00", every(60, 5400), False, 2),
+    ("28.2.2026 08:00:00", every(86400, 172800), False, 3),
+], ids=["one reading", "2 s for 100 s", "two readings 2 s apart", "60 s for 20 min", "past midnight", "three days"])
+def test_time_axis_labels_are_times_of_day_and_the_date_where_the_day_changes(
+        tmp_path, monkeypatch, start, offsets, seconds, days):
+    ticks = shown_ticks(figure_of(log_of(start, offsets), tmp_path, monkeypatch).axes[0])
+    assert len(ticks) >= 3
+    previous = None
+    for time, label in ticks:
+        assert label == time.strftime("%H:%M:%S" if seconds else "%H:%M") + (
+            f"\n{time.day}.{time.month}.{time.year}" if previous is None or previous.date() != time.date() else "")
+        previous = time
+    assert len({time.date() for time, _ in ticks}) == days
+
+
+def test_one_reading_stands_in_a_window_of_minutes(tmp_path, monkeypatch):
+    import matplotlib.dates as mdates
+    axis = figure_of(RUN, tmp_path, monkeypatch).axes[0]
+    low, high = (mdates.num2date(x).replace(tzinfo=None) for x in axis.get_xlim())
+    reading = datetime.datetime(2026, 3, 1, 12, 0, 0)
+    assert low < reading < high
+    assert datetime.timedelta(minutes=2) <= reading - low <= datetime.timedelta(minutes=30)
+    assert datetime.timedelta(minutes=2) <= high - reading <= datetime.timedelta(minutes=30)
+
+
+# Humidity and temperature each fill their own axis, so one reading, or
+# values that do not change, put both series on the same pixels.
+@pytest.mark.parametrize("data", [
+    RUN,
+    RUN + b"".join(b"1.3.2026, 12:0%d:00, 45.6, 23.4\r\n" % minute for minute in range(1, 6)),
+], ids=["one reading", "steady values"])
+def test_both_series_stay_in_sight_where_they_meet(tmp_path, monkeypatch, data):
+    import numpy
+    figure = figure_of(data, tmp_path, monkeypatch)
+    figure.canvas.draw()
+    image = numpy.asarray(figure.canvas.buffer_rgba())[:, :, :3].astype(int)
+    box = figure.axes[0].get_window_extent()
+    top, bottom = image.shape[0] - int(box.y1), image.shape[0] - int(box.y0)
+    red, green, blue = numpy.moveaxis(image[top + 3:bottom - 3, int(box.x0) + 3:int(box.x1) - 3], 2, 0)
+    assert ((blue - red > 60) & (blue - green > 30)).sum() >= 8, "no humidity in sight"
+    assert ((red - blue > 60) & (red - green > 60)).sum() >= 8, "no temperature in sight"
+
+
+@pytest.mark.parametrize("name, labels", [
+    ("two_runs.csv", ["run start", "Chyba komunikace - neprisel ocekavany signal!",
+                      "Chyba zapojeni - na datove lince neni napeti!", "Nesedi kontrolni soucet!"]),
+    ("plotlog_readings_above_header.csv", ["start of a run without header", "run start",
+                                           "Chyba zapojeni - na datove lince neni napeti!"]),
+])
+def test_legend_gives_the_two_series_first(tmp_path, monkeypatch, name, labels):
+    legend = figure_of(fixture(name), tmp_path, monkeypatch).axes[0].get_legend()
+    assert [text.get_text() for text in legend.get_texts()] == ["humidity [%]", "temperature [deg C]"] + labels
+
+
+# At 60 s a failed reading or two is bridged, and so is a step of 150 s (a
+# reading that never reached the file); a line breaks only where no value
+# came for longer than three usual intervals.
+@pytest.mark.parametrize("offsets, segments", [
+    ("0 60 120! 180 240", ["0 60 180 240"]),
+    ("0 60 120! 180! 240 300", ["0 60 240 300"]),
+    ("0 60 120 270 330 390", ["0 60 120 270 330 390"]),
+    ("0 60 120! 180! 240! 300 360", ["0 60", "300 360"]),
+    ("0 60 120 720 780 840", ["0 60 120", "720 780 840"]),
+])
+def test_the_line_bridges_failed_readings_and_breaks_at_long_gaps(tmp_path, monkeypatch, offsets, segments):
+    axis = figure_of(log_of("1.3.2026 12:00:00", offsets), tmp_path, monkeypatch).axes[0]
+    humidity = axis.lines[0]
+    base = datetime.datetime(2026, 3, 1, 12, 0, 0)
+    drawn, segment = [], []
+    for time, value in zip(humidity.get_xdata(), humidity.get_ydata()):
+        if math.isnan(value):
+            drawn.append(" ".join(segment))
+            segment = []
+        else:
+            segment.append(str(int((time - base).total_seconds())))
+    assert drawn + [" ".join(segment)] == segments
+    # Each failed reading keeps its note's marker.
+    failed = {base + datetime.timedelta(seconds=int(o[:-1])) for o in offsets.split() if o.endswith("!")}
+    marked = {time for line in axis.lines if line.get_marker() == "x" for time in line.get_xdata()}
+    assert failed <= marked
+
+
+def test_the_summary_counts_one_value_and_the_chart_is_told_after_it(tmp_path):
+    (tmp_path / "log.csv").write_bytes(RUN)
+    chart = tmp_path / "chart.svg"
+    result = run(tmp_path / "log.csv", chart)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == (
+        f"{tmp_path / 'log.csv'}: 1 run(s), 1 reading(s)\n"
+        "run 1 (line 1): 1 reading(s), 1.3.2026 12:00:00 to 1.3.2026 12:00:00\n"
+        "  humidity: min 45.6, max 45.6, mean 45.6 % (1 value)\n"
+        "  temperature: min 23.4, max 23.4, mean 23.4 deg C (1 value)\n"
+        "  readings with a note: none\n"
+        f"wrote {chart}\n")
+    assert chart.exists()
+    assert "wrote" not in run(tmp_path / "log.csv").stdout
