@@ -41,10 +41,43 @@ void CatchStopSignals() {
 // breaks every answer.
 constexpr uint64_t MostJitterUs = 1000;
 
+// ./run starts the bench as "pcsim --run-program PROGRAM OPTION...": the
+// program is then ./run's own, so the usage and the refusals speak of
+// ./run, its --help lists the options alone (./run prints its own usage
+// before them), and an argument that is no option's is a bad use.
+constexpr const char* RunProgramFlag = "--run-program";
+bool FromRun = false;
+
+const char* Self() { return FromRun ? "run" : "pcsim"; }
+std::string HelpHint() { return FromRun ? " (./run --help lists the options)" : " (pcsim --help lists the options)"; }
+
 int Usage(const std::string& message) {
-    std::cerr << "pcsim: " << message << "\n";
+    std::cerr << Self() << ": " << message << "\n";
     return ExitCodeUsage;
 }
+
+// The arguments CLI11 did not take. When options are among them, those
+// alone: a misspelt option moves its value and the program into the list
+// (the value is taken for the program, the program is left over), and
+// naming them too would hide the one mistake.
+std::string NotExpected(const std::vector<std::string>& extras) {
+    std::vector<std::string> named;
+    for (const std::string& arg : extras) {
+        if (arg.size() > 1 && arg[0] == '-') named.push_back(arg);
+    }
+    if (named.empty()) named = extras;
+    std::string list;
+    for (const std::string& arg : named) list += (list.empty() ? "" : " ") + arg;
+    return std::string(named.size() > 1 ? "The following arguments were not expected: "
+                                        : "The following argument was not expected: ") + list;
+}
+
+// The help that follows ./run's own usage: the options without a usage
+// line of their own.
+class OptionsOnly : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+};
 
 namespace fs = std::filesystem;
 
@@ -121,13 +154,32 @@ bool ReadProgram(const std::string& path, std::vector<uint8_t>& image, std::stri
     }
     return true;
 }
+
+// The folder as the user reads it: absolute, without "." parts or a slash
+// at its end.
+std::string ShownFolder(const fs::path& folder) {
+    std::error_code error;
+    std::string path = fs::absolute(folder, error).lexically_normal().string();
+    if (error) return folder.string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port"};
+    std::vector<const char*> args(argv, argv + argc);
+    std::string program;
+    if (argc > 2 && std::string(argv[1]) == RunProgramFlag) {
+        FromRun = true;
+        program = argv[2];
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    CLI::App app{FromRun ? "" : "pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port",
+                 FromRun ? "./run" : "pcsim"};
+    if (FromRun) app.formatter(std::make_shared<OptionsOnly>());
     MachineSettings settings;
     std::string fault = "none", timing = "nominal", keyIrq = "off", pc, keyEvery;
-    std::string program, ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
+    std::string ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
     std::string sentPath, snapshots, reportPath, stdoutPath, drive = ".", captureChannel, recordPath;
     std::array<std::string, 4> captureFiles;
     std::vector<std::string> sensors, diskOut, writeProtected, swaps, stalls;
@@ -242,20 +294,22 @@ int main(int argc, char** argv) {
                        "wants 0 to " + longestRun + " emulated seconds (what the emulated clock holds)"));
     app.add_option("--report", reportPath, "JSON report written at the end");
     app.add_option("--stdout", stdoutPath, "file that receives handle 1, as DOS redirection would");
-    app.add_option("program", program, "the .COM program")->required();
+    if (!FromRun) app.add_option("program", program, "the .COM program")->required();
 
     try {
-        app.parse(argc, argv);
+        app.parse(int(args.size()), args.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ValidationError& e) {
         return Usage(e.what());
+    } catch (const CLI::ExtrasError&) {
+        return Usage(NotExpected(app.remaining()) + HelpHint());
     } catch (const CLI::ParseError& e) {
         // One line, as every other refusal: CLI11's own message names what
         // it did not take (--help lists what it does).
         std::string message = e.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
-        return Usage(message + " (pcsim --help lists the options)");
+        return Usage(message + HelpHint());
     }
     keysGiven = keysOption->count() > 0;
     if (!pc.empty()) {
@@ -357,7 +411,7 @@ int main(int argc, char** argv) {
     {
         std::unique_ptr<Terminal> terminal;
         if (!keysGiven) {
-            terminal = std::make_unique<Terminal>(PortsStatus(settings));
+            terminal = std::make_unique<Terminal>(PortsStatus(settings), ShownFolder(settings.Drive));
             machine.Front = terminal.get();
         }
         code = machine.Run();

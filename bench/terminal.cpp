@@ -24,11 +24,12 @@ constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 }  // namespace
 
-Terminal::Terminal(std::string status) : Status_(std::move(status)) {
+Terminal::Terminal(std::string ports, std::string drive) : Ports_(std::move(ports)), Drive_(std::move(drive)) {
     std::setlocale(LC_ALL, "");
-    // The keys that leave in the window's title too, for a terminal too
-    // small for the status line (terminals without titles ignore this).
-    std::printf("\033]2;pcsim: %s\007", KeysHint);
+    // The keys that leave and the folder where a log lands in the window's
+    // title too, for a terminal too small for the status line and for a
+    // folder the line has to shorten (terminals without titles ignore this).
+    std::printf("\033]2;pcsim: %s; drive: %s\007", KeysHint, Drive_.c_str());
     std::fflush(stdout);
     initscr();
     raw();
@@ -77,11 +78,12 @@ int Terminal::KeyWordOf(int curses) {
 
 void Terminal::Draw(const Machine& machine) {
     const Bios& bios = machine.TheBios;
-    const ScreenFit fit = FitScreen(LINES, COLS);
+    const ScreenFit fit = FitScreen(LINES, COLS, bios.CursorRow());
     const int rows = fit.Rows, columns = fit.Columns;
     for (int row = 0; row < rows; ++row) {
+        const int pcRow = fit.FirstRow + row;
         for (int column = 0; column < columns; ++column) {
-            uint8_t attr = bios.AttrAt(row, column);
+            uint8_t attr = bios.AttrAt(pcRow, column);
             int fg = attr & 15, bg = (attr >> 4) & 7;
             attr_t extra = attr & 0x80 ? A_BLINK : A_NORMAL;
             if (!Colour16_ && fg >= 8) {
@@ -89,20 +91,22 @@ void Terminal::Draw(const Machine& machine) {
                 fg &= 7;
             }
             attrset(COLOR_PAIR(1 + fg + 16 * bg) | extra);
-            mvaddstr(row, column, Cp437Utf8(bios.CharAt(row, column)));
+            mvaddstr(row, column, Cp437Utf8(bios.CharAt(pcRow, column)));
         }
     }
     if (fit.StatusLine || !fit.Warning.empty()) {
         attrset(A_REVERSE);
-        std::string line = fit.StatusLine ? Status_ : fit.Warning;
+        std::string line = fit.StatusLine ? StatusLine(Ports_, Drive_, COLS) : fit.Warning;
         line.resize(size_t(std::max(COLS, 0)), ' ');
         mvaddnstr(rows, 0, line.c_str(), COLS);  // the row beneath the PC rows shown
         attrset(A_NORMAL);
     }
     uint16_t shape = bios.DataWord(Bios::CursorShape);
-    bool hidden = (shape & 0x2000) || ((shape >> 8) & 0x1F) > (shape & 0x1F);
+    const int cursorRow = bios.CursorRow() - fit.FirstRow, cursorColumn = bios.CursorColumn();
+    const bool inView = cursorRow >= 0 && cursorRow < rows && cursorColumn < columns;
+    bool hidden = (shape & 0x2000) || ((shape >> 8) & 0x1F) > (shape & 0x1F) || !inView;
     curs_set(hidden ? 0 : 1);
-    move(bios.CursorRow(), bios.CursorColumn());
+    if (inView) move(cursorRow, cursorColumn);
     refresh();
 }
 

@@ -226,7 +226,8 @@ fi
 
 # The interactive screen in a terminal of each size (tmux): at 80x26 the
 # PC's 25 rows and the status line; at 80x25 the PC's rows alone; smaller, what
-# fits and a warning on the last row that names the rest, F12 first.
+# fits and a warning on the last row that names the rest, F12 first. The
+# menu's cursor is on its top row, so a small terminal shows the top rows.
 terminal_row() {  # COLUMNS ROWS: the terminal's last row, with pcsim showing the menu
   tmux -L pcsim-test kill-server 2> /dev/null
   tmux -L pcsim-test new-session -d -x "$1" -y "$2" \
@@ -252,19 +253,171 @@ check_row 40 10 "$(terminal_row 40 10)" "F12 quits. Not shown: PC rows 10-25, co
 
 # ./run from another folder: the bench runs there, so a relative --report
 # and the log on the PC's drive (that folder by default) land there, and
-# nothing in the repository; it says where the log goes.
+# nothing in the repository; it names the log file at the end, builds
+# nothing (both are built) and gives the sensor a living room's day (20-24
+# degrees C, 43-55 %) unless a sensor option is given, in either form.
 mkdir -p "$work/caller"
 in_repo_before=$(ls "$root"/NAMERENO.CSV "$root"/caller_report.json 2> /dev/null | wc -l)
+log_keys="Down Down Down Down Enter Down Enter '0' Enter '0' Enter '2' Enter Down Enter wait:2500 Esc Esc Esc"
 (cd "$work/caller" && "$root/run" --clock 2026-03-01T12:00:00 --until 60 --report caller_report.json \
-  --keys "Down Down Down Down Enter Down Enter '0' Enter '0' Enter '2' Enter Down Enter wait:2500 Esc Esc Esc" \
-  > /dev/null 2> run.err)
+  --keys "$log_keys" > /dev/null 2> run.err)
 code=$?
 if [ "$code" -eq 0 ] && [ -f "$work/caller/caller_report.json" ] && [ -f "$work/caller/NAMERENO.CSV" ] \
    && [ "$(ls "$root"/NAMERENO.CSV "$root"/caller_report.json 2> /dev/null | wc -l)" -eq "$in_repo_before" ] \
-   && grep -qF "the PC's drive is $work/caller" "$work/caller/run.err"; then
-  pass "./run from another folder: the report and the log there, none in the repository, and it says where"
+   && [ "$(cat "$work/caller/run.err")" = "run: the log is in $work/caller/NAMERENO.CSV" ]; then
+  pass "./run from another folder: the report and the log there, none in the repository, and it names the log"
 else
   fail "./run from another folder: exit code $code, in that folder: $(ls "$work/caller" | paste -sd ' '); $(head -3 "$work/caller/run.err")"
+fi
+# The values of the log's lines: HUMIDITY,TEMPERATURE.
+logged() { sed -n 's/^[0-9.]*, [0-9:]*, \([-0-9.]*\), \([-0-9.]*\).*/\1,\2/p' "$1" | tr -d '\r' | sort -u | paste -sd ' '; }
+room=$(logged "$work/caller/NAMERENO.CSV")
+if [ -n "$room" ] && awk -v values="$room" 'BEGIN { n = split(values, v, " ");
+     for (i = 1; i <= n; ++i) { split(v[i], x, ","); if (x[1] < 43 || x[1] > 55 || x[2] < 20 || x[2] > 24) exit 1 } }'; then
+  pass "./run's sensor by default: a living room's values ($room)"
+else
+  fail "./run's sensor by default: $room (expected 43-55 % and 20-24 degrees C)"
+fi
+for own in "--humidity=50" "--frame 01F400EBE0"; do
+  rm -f "$work/caller/NAMERENO.CSV"
+  # shellcheck disable=SC2086  # the option and its value, as typed
+  (cd "$work/caller" && "$root/run" --clock 2026-03-01T12:00:00 --until 60 --keys "$log_keys" $own > /dev/null 2>&1)
+  values=$(logged "$work/caller/NAMERENO.CSV")
+  case $own in --humidity*) expected="50.0,23.4" ;; *) expected="50.0,23.5" ;; esac
+  if [ "$values" = "$expected" ]; then pass "./run $own: the log holds $values"; else fail "./run $own: the log holds '$values', expected $expected"; fi
+done
+
+# ./run's own use: its usage before the bench's options, with no program
+# among them; a misspelt option named alone (not with its value or the
+# program), exit code 2.
+"$root/run" --help > "$work/run_help.txt" 2> "$work/run_help.err"
+code=$?
+if [ "$code" -eq 0 ] && [ "$(head -1 "$work/run_help.txt")" = "Usage: ./run [OPTION...]" ] \
+   && grep -q "F12 leaves" "$work/run_help.txt" && grep -q -- "--humidity day:43-55" "$work/run_help.txt" \
+   && grep -q -- "--mips FLOAT" "$work/run_help.txt" && ! grep -qi "program TEXT" "$work/run_help.txt"; then
+  pass "./run --help: its own usage, then the bench's options without a program"
+else
+  fail "./run --help: exit code $code, $(head -3 "$work/run_help.txt") $(head -2 "$work/run_help.err")"
+fi
+while IFS='|' read -r option misspelt; do
+  # shellcheck disable=SC2086  # the options and their values, as typed
+  "$root/run" $misspelt < /dev/null > /dev/null 2> "$work/misspelt.err"
+  code=$?
+  message=$(cat "$work/misspelt.err")
+  if [ "$code" -eq 2 ] && [ "$(grep -c . "$work/misspelt.err")" -eq 1 ] \
+     && [ "$message" = "run: The following argument was not expected: $option (./run --help lists the options)" ]; then
+    pass "./run $misspelt: '$message', exit code 2"
+  else
+    fail "./run $misspelt: exit code $code, '$message' (expected only $option named)"
+  fi
+done << 'EOF'
+--humidty|--humidty 50
+--humidty=50|--humidty=50
+--tempreature|--drive . --tempreature 20
+EOF
+
+# ./run in a terminal of each size, a logging run typed in through tmux:
+# the status line at 80x26 names the drive's folder (its end when it is
+# long) and the room's day course; at 80x24 the title names the folder; at
+# 80x24 and 80x10 the terminal shows the rows that hold the PC's cursor, so
+# the newest logging line is in view with the empty row being written below
+# it; and at the end ./run names the log file. The sessions run side by side
+# (after the runs above, so that they find nothing to build).
+run_sizes="80x26 80x24 80x10"
+tmux -L run-test kill-server 2> /dev/null
+for size in $run_sizes; do
+  mkdir -p "$work/tty$size"
+  tmux -L run-test new-session -d -s "s$size" -x "${size%x*}" -y "${size#*x}" -c "$work/tty$size" \
+    "'$root/run' --clock 2026-03-01T12:00:00 --until 120 2> run.err; echo \$? > code"
+done
+pane() { tmux -L run-test capture-pane -p -t "s$1" 2> /dev/null | sed 's/ *$//'; }
+# Keys typed at a screen only once it is drawn: each menu throws away the
+# keys typed before it (at most 10 s a screen).
+type_at() {  # SIZE TEXT KEY...: the keys once the terminal shows TEXT
+  local size=$1 text=$2; shift 2
+  for _ in $(seq 100); do pane "$size" | grep -qF "$text" && break; sleep 0.1; done
+  tmux -L run-test send-keys -t "s$size" "$@" 2> /dev/null
+}
+for step in "Konec programu|Down Down Down Down Enter" "Zpet|Down Enter" "Hodiny <|0 Enter 0 Enter 2 Enter" \
+            "Interval mereni: 00:00:02|Down Enter"; do
+  # shellcheck disable=SC2086  # the keys, one word each
+  for size in $run_sizes; do type_at "$size" "${step%%|*}" ${step#*|}; done
+done
+# Until every log file holds its twentieth line (at most 60 s): by the
+# eighteenth the PC's screen has scrolled, its newest line on PC row 24,
+# which a view of the top 23 rows would not show. A moment more for the
+# screen to show it.
+for size in $run_sizes; do
+  for _ in $(seq 300); do
+    [ "$(grep -c '^1\.3\.2026' "$work/tty$size/NAMERENO.CSV" 2> /dev/null)" -ge 20 ] && break
+    sleep 0.2
+  done
+done
+sleep 0.2
+for size in $run_sizes; do
+  pane "$size" > "$work/tty$size/pane.txt"
+  tmux -L run-test display-message -p -t "s$size" '#{pane_title}' > "$work/tty$size/title.txt" 2> /dev/null
+  tmux -L run-test send-keys -t "s$size" F12 2> /dev/null
+done
+for size in $run_sizes; do
+  for _ in $(seq 50); do [ -s "$work/tty$size/code" ] && break; sleep 0.1; done
+done
+tmux -L run-test kill-server 2> /dev/null
+# The newest logging line: the last one on the terminal, with a blank row
+# below it that is not the terminal's last row.
+newest_in_view() {  # SIZE
+  awk -v rows="${1#*x}" '/^1\.3\.2026, 12:/ { last = NR } { line[NR] = $0 }
+    END { exit !(last > 0 && last + 1 < rows && line[last + 1] == "") }' "$work/tty$1/pane.txt"
+}
+status26=$(sed -n 26p "$work/tty80x26/pane.txt")
+shown=${status26#*drive: }
+shown=${shown%%  F1*}
+if [[ "$status26" == "COM1:DHT22 day 43-55% day 20-24C  drive: "* ]] \
+   && { [ "$shown" = "$work/tty80x26" ] || [[ "$shown" == ...* && "$work/tty80x26" == *"${shown#...}" ]]; }; then
+  pass "./run at 80x26: the status line '$status26'"
+else
+  fail "./run at 80x26: the status line '$status26', expected the room's day and the drive $work/tty80x26"
+fi
+if grep -qF "drive: $work/tty80x24" "$work/tty80x24/title.txt"; then
+  pass "./run at 80x24: the window's title '$(cat "$work/tty80x24/title.txt")'"
+else
+  fail "./run at 80x24: the window's title '$(cat "$work/tty80x24/title.txt")' does not name $work/tty80x24"
+fi
+for size in 80x24 80x10; do
+  if newest_in_view "$size"; then
+    pass "./run at $size: the newest logging line in view, the last row '$(tail -1 "$work/tty$size/pane.txt")'"
+  else
+    fail "./run at $size: the newest logging line is not in view:"
+    sed 's/^/  |/' "$work/tty$size/pane.txt"
+  fi
+done
+warning10=$(tail -1 "$work/tty80x10/pane.txt")
+if [[ "$warning10" =~ ^F12\ quits\.\ Not\ shown:\ PC\ rows\ 1-[0-9]+,\ [0-9]+-25\.\ Needs\ 80x26\.$ ]]; then
+  pass "./run at 80x10, the rows around the cursor: '$warning10'"
+else
+  fail "./run at 80x10: the last row '$warning10', expected the rows above and below those shown"
+fi
+if [ "$(cat "$work/tty80x26/code")" = 124 ] \
+   && grep -qxF "run: the log is in $work/tty80x26/NAMERENO.CSV" "$work/tty80x26/run.err"; then
+  pass "./run ended by F12: exit code 124, '$(cat "$work/tty80x26/run.err")'"
+else
+  fail "./run ended by F12: exit code $(cat "$work/tty80x26/code"), stderr: $(head -3 "$work/tty80x26/run.err")"
+fi
+
+# The build's line and its errors, in a tree of ./run's own with a DOS build
+# that fails: the line first, then the build's message, and exit code 1.
+mkdir -p "$work/tree/tools"
+cp "$root/run" "$work/tree/run"
+printf '#!/bin/sh\nexit 0\n' > "$work/tree/tools/install-packages"
+chmod +x "$work/tree/tools/install-packages"
+printf 'build/dos/VLHKOMER.COM:\n\t@echo "dos.mk: a broken build" >&2; exit 1\n' > "$work/tree/dos.mk"
+"$work/tree/run" < /dev/null > /dev/null 2> "$work/tree.err"
+code=$?
+if [ "$code" -eq 1 ] && [ "$(head -1 "$work/tree.err")" = "run: building VLHKOMER and the bench, the first time about half a minute" ] \
+   && grep -qF "dos.mk: a broken build" "$work/tree.err"; then
+  pass "./run with work for the build and a build that fails: the line first, the build's errors, exit code 1"
+else
+  fail "./run with a build that fails: exit code $code, $(head -4 "$work/tree.err" | paste -sd '|')"
 fi
 
 summary bench

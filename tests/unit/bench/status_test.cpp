@@ -1,5 +1,6 @@
 // The terminal's status line: what hangs on each port of the BIOS table,
-// the sensor's values as they are set, and the keys that break and leave.
+// the sensor's values as they are set, the drive's folder and the keys that
+// break and leave; and which of the PC's rows a small terminal shows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,13 +31,60 @@ TEST(Status, EachPortOfTheTableWithWhatHangsOnIt) {
              s.Sensor.TemperatureMin = -55;
              s.Sensor.TemperatureMax = 100;
          },
-         "COM1:DHT22 rnd% day -5.5-10.0C"},
+         "COM1:DHT22 rnd% day -5.5-10C"},
         {[](MachineSettings& s) { s.Sensor.TemperatureTenths = -5; }, "COM1:DHT22 45.6% -0.5C"},
     };
     for (const auto& c : cases) {
         MachineSettings settings;
         c.Set(settings);
-        EXPECT_EQ(PortsStatus(settings), c.Line + "  F11 Ctrl-Break  F12 quits");
+        EXPECT_EQ(PortsStatus(settings), c.Line);
+    }
+}
+
+// The whole line at a terminal's width: the folder in full when it fits,
+// else its end behind "..." (from a '/' on), the keys shrinking to F12 to
+// make room; with too little room left the folder gives way (it is also in
+// the window's title).
+TEST(StatusLine, TheDrivesFolderInTheRoomTheLineLeaves) {
+    const std::string day = "COM1:DHT22 day 43-55% day 20-24C";  // 32 columns
+    const std::string fixed = "COM1:DHT22 45.6% 23.4C";          // 22 columns
+    struct Case {
+        std::string Ports, Drive;
+        int Columns;
+        std::string Line;
+    };
+    const Case cases[] = {
+        {day, "/home/ana", 80, day + "  drive: /home/ana  F11 Ctrl-Break  F12 quits"},
+        {day, "/home/ana/projects/vlhkomer/logs", 80, day + "  drive: .../projects/vlhkomer/logs  F12 quits"},
+        {fixed, "/home/ana/projects/vlhkomer/logs", 80, fixed + "  drive: .../vlhkomer/logs  F11 Ctrl-Break  F12 quits"},
+        {day, "/home/ana/projects/vlhkomer/logs", 132, day + "  drive: /home/ana/projects/vlhkomer/logs  F11 Ctrl-Break  F12 quits"},
+        {day, "/a-folder-name-longer-than-the-room-on-the-line", 80, day + "  drive: ...than-the-room-on-the-line  F12 quits"},
+        {day, "/home/ana/projects/vlhkomer/logs", 60, day + "  F11 Ctrl-Break  F12 quits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Drive + " in " + std::to_string(c.Columns));
+        const std::string line = StatusLine(c.Ports, c.Drive, c.Columns);
+        EXPECT_EQ(line, c.Line);
+        EXPECT_LE(line.size(), size_t(c.Columns));
+    }
+}
+
+// A terminal that shows fewer than the PC's 25 rows shows those around the
+// cursor's row, where the program writes: the top while the cursor is among
+// the top rows, else the rows that end with the cursor's, so that the newest
+// line, just above it, is in view too.
+TEST(FirstRowShown, TheRowsThatHoldTheCursor) {
+    struct Case {
+        int Shown, Cursor, First;
+    };
+    const Case cases[] = {
+        {23, 0, 0},  {23, 22, 0}, {23, 23, 1}, {23, 24, 2},   // 80x24
+        {9, 0, 0},   {9, 8, 0},   {9, 11, 3},  {9, 24, 16},   // 80x10
+        {23, 30, 2},                                         // a cursor parked below the screen
+        {25, 24, 0}, {0, 12, 0},  {1, 12, 12},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstRowShown(c.Shown, c.Cursor), c.First) << c.Shown << " rows, cursor on row " << c.Cursor;
     }
 }
 
@@ -45,23 +93,26 @@ TEST(Status, EachPortOfTheTableWithWhatHangsOnIt) {
 // leaves first so that a narrow terminal still shows it.
 TEST(FitScreen, ThePcsRowsFirstAndAWarningForWhatDoesNotFit) {
     struct Case {
-        int Lines, Columns;
-        int Rows, Shown;
+        int Lines, Columns, Cursor;
+        int First, Rows, Shown;
         bool Status;
         const char* Warning;
     };
     const Case cases[] = {
-        {26, 80, 25, 80, true, ""},
-        {50, 132, 25, 80, true, ""},
-        {25, 80, 25, 80, false, ""},
-        {24, 80, 23, 80, false, "F12 quits. Not shown: PC rows 24-25. Needs 80x26."},
-        {30, 79, 25, 79, false, "F12 quits. Not shown: PC columns 80-80. Needs 80x26."},
-        {10, 40, 9, 40, false, "F12 quits. Not shown: PC rows 10-25, columns 41-80. Needs 80x26."},
-        {1, 10, 0, 10, false, "F12 quits. Not shown: PC rows 1-25, columns 11-80. Needs 80x26."},
+        {26, 80, 24, 0, 25, 80, true, ""},
+        {50, 132, 24, 0, 25, 80, true, ""},
+        {25, 80, 24, 0, 25, 80, false, ""},
+        {24, 80, 0, 0, 23, 80, false, "F12 quits. Not shown: PC rows 24-25. Needs 80x26."},
+        {24, 80, 24, 2, 23, 80, false, "F12 quits. Not shown: PC rows 1-2. Needs 80x26."},
+        {30, 79, 24, 0, 25, 79, false, "F12 quits. Not shown: PC columns 80-80. Needs 80x26."},
+        {10, 80, 11, 3, 9, 80, false, "F12 quits. Not shown: PC rows 1-3, 13-25. Needs 80x26."},
+        {10, 40, 0, 0, 9, 40, false, "F12 quits. Not shown: PC rows 10-25, columns 41-80. Needs 80x26."},
+        {1, 10, 12, 0, 0, 10, false, "F12 quits. Not shown: PC rows 1-25, columns 11-80. Needs 80x26."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Lines << "x" << c.Columns);
-        const ScreenFit fit = FitScreen(c.Lines, c.Columns);
+        SCOPED_TRACE(testing::Message() << c.Lines << "x" << c.Columns << ", cursor on row " << c.Cursor);
+        const ScreenFit fit = FitScreen(c.Lines, c.Columns, c.Cursor);
+        EXPECT_EQ(fit.FirstRow, c.First);
         EXPECT_EQ(fit.Rows, c.Rows);
         EXPECT_EQ(fit.Columns, c.Shown);
         EXPECT_EQ(fit.StatusLine, c.Status);
