@@ -392,7 +392,9 @@ for size in 80x24 80x10; do
   fi
 done
 warning10=$(tail -1 "$work/tty80x10/pane.txt")
-if [[ "$warning10" =~ ^F12\ quits\.\ Not\ shown:\ PC\ rows\ 1-[0-9]+,\ [0-9]+-25\.\ Needs\ 80x26\.$ ]]; then
+# Rows above the view are not shown (a view of the top rows would name
+# 10-25), and below it only while the cursor is above the bottom.
+if [[ "$warning10" =~ ^F12\ quits\.\ Not\ shown:\ PC\ rows\ 1-[0-9]+(,\ [0-9]+-25)?\.\ Needs\ 80x26\.$ ]]; then
   pass "./run at 80x10, the rows around the cursor: '$warning10'"
 else
   fail "./run at 80x10: the last row '$warning10', expected the rows above and below those shown"
