@@ -80,15 +80,16 @@ IMAGE_SERIAL := 20261224
 IMAGE_FILES := $(OUT)/VLHKOMER.COM $(OUT)/CTIMNE.TXT
 MTOOLS_RUN := env TZ=UTC SOURCE_DATE_EPOCH=$(IMAGE_EPOCH) MTOOLS_SKIP_CHECK=1
 
+# Built in a folder of its own and renamed into place when whole, so that
+# two builds at once never share a half-made image and a failed one leaves
+# none behind.
 $(IMAGE): $(IMAGE_FILES) dos.mk
-	rm -rf $@.files $@.tmp
-	mkdir -p $@.files
-	cp $(IMAGE_FILES) $@.files/
-	touch -d @$(IMAGE_EPOCH) $@.files/*
-	$(MTOOLS_RUN) mformat -C -i $@.tmp -f 1440 -v VLHKOMER -N $(IMAGE_SERIAL) ::
-	$(MTOOLS_RUN) mcopy -m -i $@.tmp $(addprefix $@.files/,$(notdir $(IMAGE_FILES))) ::
-	rm -rf $@.files
-	mv $@.tmp $@
+	set -e; work=$$(mktemp -d $@.XXXXXX); trap 'rm -rf "$$work"' EXIT; \
+	cp $(IMAGE_FILES) $$work/; \
+	touch -d @$(IMAGE_EPOCH) $$work/*; \
+	$(MTOOLS_RUN) mformat -C -i $$work/image -f 1440 -v VLHKOMER -N $(IMAGE_SERIAL) ::; \
+	$(MTOOLS_RUN) mcopy -m -i $$work/image $(addprefix $$work/,$(notdir $(IMAGE_FILES))) ::; \
+	mv $$work/image $@
 
 %.COM: %.elf
 	$(OBJCOPY) -O binary $< $@

@@ -40,9 +40,11 @@ elif [ "${1:-}" = --pcs ]; then
   pcs=yes
   shift
 fi
+# A program given is taken from the caller's folder, as every path is.
+if [ -n "${2:-}" ]; then program=$(realpath -m -- "$2"); fi
 cd "$(dirname "$0")/../.."
 frames=${1:-1000}
-program=$(realpath "${2:-build/dos/tests/sensorread.com}")
+program=${program:-$(realpath build/dos/tests/sensorread.com)}
 pcsim=$(pwd)/bench/pcsim
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,8 +6,10 @@
 # the guide as DOS text (ASCII, CR LF, at most 78 columns).
 # Usage: tests/image/image_checks.sh [BUILD_DOS_DIR]
 set -uo pipefail
+# A folder given is taken from the caller's folder.
+if [ -n "${1:-}" ]; then dos=$(realpath -m -- "$1"); fi
 cd "$(dirname "$0")/../.."
-dos=${1:-build/dos}
+dos=${dos:-build/dos}
 image=$dos/VLHKOMER.IMG
 source tests/target/checks.sh
 

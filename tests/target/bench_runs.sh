@@ -410,6 +410,7 @@ fi
 # that fails: the line first, then the build's message, and exit code 1.
 mkdir -p "$work/tree/tools"
 cp "$root/run" "$work/tree/run"
+cp "$root/tools/forget-moved-build" "$work/tree/tools/"
 printf '#!/bin/sh\nexit 0\n' > "$work/tree/tools/install-packages"
 chmod +x "$work/tree/tools/install-packages"
 printf 'build/dos/VLHKOMER.COM:\n\t@echo "dos.mk: a broken build" >&2; exit 1\n' > "$work/tree/dos.mk"
@@ -421,5 +422,19 @@ if [ "$code" -eq 1 ] && [ "$(head -1 "$work/tree.err")" = "run: building VLHKOME
 else
   fail "./run with a build that fails: exit code $code, $(head -4 "$work/tree.err" | paste -sd '|')"
 fi
+
+# A tree copied or moved: its host build folder, whose CMake cache names the
+# old place, is made again (CMake would refuse it); one made here stays.
+for made_in in elsewhere here; do
+  rm -rf "$work/moved"
+  mkdir -p "$work/moved/tools" "$work/moved/build/host"
+  cp "$root/tools/forget-moved-build" "$work/moved/tools/"
+  if [ "$made_in" = here ]; then home=$work/moved; else home=/somewhere/else; fi
+  echo "CMAKE_HOME_DIRECTORY:INTERNAL=$home" > "$work/moved/build/host/CMakeCache.txt"
+  "$work/moved/tools/forget-moved-build" 2> /dev/null
+  if [ -d "$work/moved/build/host" ]; then kept=yes; else kept=no; fi
+  case $made_in in here) want=yes ;; *) want=no ;; esac
+  if [ "$kept" = "$want" ]; then pass "a host build made $made_in: kept $kept"; else fail "a host build made $made_in: kept $kept, expected $want"; fi
+done
 
 summary bench
