@@ -65,7 +65,8 @@ margin() {
 }
 
 # Classifies the first N printed readings against the frames sent:
-# right, checksum notes, time-outs, other, lines compared.
+# right, checksum notes, time-outs, other lines with a note (a wiring
+# error), other lines without one (wrong values), lines compared.
 classify() {
   awk -v n="$frames" '
     function hex(s,   i, v) { v = 0; for (i = 1; i <= length(s); ++i) v = v * 16 + index("0123456789ABCDEF", substr(s, i, 1)) - 1; return v }
@@ -80,9 +81,10 @@ classify() {
       if ($0 == expected) ++right
       else if ($0 ~ /, \*\* Nesedi kontrolni soucet!$/) ++checksum
       else if ($0 == ", , ** Chyba komunikace - neprisel ocekavany signal!") ++timeout
-      else ++other
+      else if ($0 ~ /\*\* /) ++noted
+      else ++wrong
     }
-    END { printf "%d %d %d %d %d\n", right, checksum, timeout, other, lines }
+    END { printf "%d %d %d %d %d %d\n", right, checksum, timeout, noted, wrong, lines }
   ' "$1" "$2"
 }
 
@@ -108,12 +110,13 @@ run_pc() {
     return
   fi
   touch "$dir/sent.txt" "$dir/out.txt"
-  read -r right checksum timeout other lines < <(classify "$dir/sent.txt" "$dir/out.txt")
-  awk -v pc="$pc" -v k="$kind" -v n="$lines" -v r="$right" -v c="$checksum" -v t="$timeout" -v o="$other" \
+  read -r right checksum timeout noted wrong lines < <(classify "$dir/sent.txt" "$dir/out.txt")
+  # "Noted" counts every line with a note; "wrong" only values without one.
+  awk -v pc="$pc" -v k="$kind" -v n="$lines" -v r="$right" -v c="$checksum" -v t="$timeout" -v all="$((checksum + timeout + noted))" -v o="$wrong" \
       -v keys="$(field key_irqs "$dir/report.json")" -v stalls="$(field stalls "$dir/report.json")" \
       -v s="$start" -v e="$end" 'BEGIN {
     printf "| %s | %s | %d | %d (%.1f %%) | %d (%.1f %%) | %d | %d | %d | %s | %s | %.0f |\n", pc, k, n,
-      r, n ? 100 * r / n : 0, c + t, n ? 100 * (c + t) / n : 0, c, t, o, keys, stalls, e - s }' > "$dir/row"
+      r, n ? 100 * r / n : 0, all, n ? 100 * all / n : 0, c, t, o, keys, stalls, e - s }' > "$dir/row"
 }
 
 if [ -n "$pcs" ]; then
@@ -167,7 +170,8 @@ for mips in 1 2 4 8 16 33 66 100 200; do
       continue
     fi
     touch "$work/sent.txt" "$work/out.txt"
-    read -r right checksum timeout other lines < <(classify "$work/sent.txt" "$work/out.txt")
+    read -r right checksum timeout noted wrong lines < <(classify "$work/sent.txt" "$work/out.txt")
+    other=$((noted + wrong))
     awk -v m="$mips" -v j="$jitter" -v n="$lines" -v r="$right" -v c="$checksum" -v t="$timeout" -v o="$other" \
         -v one="$(margin margin_one_min "$work/report.json")" -v zero="$(margin margin_zero_max "$work/report.json")" \
         -v med="$(field tick_instructions_median "$work/report.json")" -v max="$(field tick_instructions_max "$work/report.json")" \
