@@ -21,6 +21,7 @@ constexpr uint32_t NeverReached = 0x1FFFFF;  // 'until' of uc_emu_start: outside
 Machine* Of(void* user) { return static_cast<Machine*>(user); }
 
 void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user) { Of(user)->HookBlock(address, size); }
+void OnBiosTimer(uc_engine*, uint64_t, uint32_t, void* user) { Of(user)->HookBiosTimer(); }
 void OnInterrupt(uc_engine*, uint32_t number, void* user) { Of(user)->HookInterrupt(number); }
 uint32_t OnIn(uc_engine*, uint32_t port, int size, void* user) { return Of(user)->HookIn(port, size); }
 void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
@@ -62,6 +63,10 @@ Machine::Machine(const MachineSettings& settings)
     Stores_.Attach(Uc_);
     uc_hook hook;
     uc_hook_add(Uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBlock), this, 1, 0);
+    // After OnBlock, which may stop the run before the block: only the
+    // block at the handler's first instruction, and only when it runs.
+    const uint64_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
+    uc_hook_add(Uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBiosTimer), this, biosTimer, biosTimer);
     uc_hook_add(Uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0);
     uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN);
     uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnOut), this, 1, 0, UC_X86_INS_OUT);
@@ -109,7 +114,7 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     uint64_t seconds = uint64_t(Settings.Hour) * 3600 + uint64_t(Settings.Minute) * 60 + uint64_t(Settings.Second);
     uint32_t ticks = uint32_t((seconds * Pit::ClockHz + 65535) / 65536);
     TheBios.Reset(Settings.Ports, ticks, Settings.BiosTick, Settings.KeyIrq);
-    BiosTicksAtStart_ = ticks;
+    BiosTimerCalls_ = 0;
     TheDos.Reset(Settings.Date);
     Files.Reset();
     Keys.ThroughIrq = Settings.KeyIrq;
@@ -253,6 +258,12 @@ void Machine::SyncIp() {
     uc_reg_write(Uc_, UC_X86_REG_EIP, &eip);
 }
 
+// The handler's code jumps back only inside itself: a block at its entry
+// is a call (through the vector or chained to by the program's handler).
+void Machine::HookBiosTimer() {
+    if (Stop_ == Stop::None) ++BiosTimerCalls_;
+}
+
 void Machine::StopWith(Stop why) {
     if (Stop_ == Stop::None || Stop_ == Stop::Deadline) Stop_ = why;
     uc_emu_stop(Uc_);
@@ -380,6 +391,16 @@ int Machine::Run() {
             uint16_t at = CurrentIp(cs);
             if (Mem.Read8(Linear(cs, at)) != 0xF4) {
                 Fault_ = "emulation stopped unexpectedly at " + Where();
+                Finish(ExitCodeBenchFault, RunEnding::Fault);
+                break;
+            }
+            // With interrupts off nothing the bench has (no NMI, no reset)
+            // wakes a halted CPU, an IRQ waiting at the PIC or not.
+            uint32_t flags = 0;
+            uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
+            if (!(flags & Cpu::InterruptFlag)) {
+                Fault_ = "the program halted with interrupts disabled at " + Hex(cs, 4) + ":" + Hex(at, 4) +
+                         ": a PC would hang here";
                 Finish(ExitCodeBenchFault, RunEnding::Fault);
                 break;
             }

@@ -125,7 +125,7 @@ struct RunReport {
     bool Int8Restored = false;
     std::array<int, 4> McrAtExit{};
     uint64_t Ticks = 0;       // IRQ 0 deliveries
-    uint64_t BiosTicks = 0;   // how far 0040:006C advanced
+    uint64_t BiosTicks = 0;   // calls of the BIOS's timer handler
     uint32_t SensorRequests = 0, EarlyRequests = 0, UnpoweredRequests = 0;
     uint64_t TickInstructionsMedian = 0, TickInstructionsMax = 0;
     uint64_t IdleSkips = 0;
@@ -209,6 +209,7 @@ public:
 
     // Hooks, called from the CPU emulator.
     void HookBlock(uint64_t address, uint32_t size);
+    void HookBiosTimer();  // a block at the entry of the BIOS's timer handler
     void HookInterrupt(uint32_t number);
     uint32_t HookIn(uint32_t port, int size);
     void HookOut(uint32_t port, int size, uint32_t value);
@@ -287,7 +288,10 @@ private:
     StorePath Stores_;
 
     TickProfiler Ticks_;  // IRQ 0 deliveries, and their instructions to the iret
-    uint32_t BiosTicksAtStart_ = 0;
+    // Calls of the BIOS's INT 8 handler, counted as they start (not read
+    // from 0040:006C, which the program may set and which starts again at
+    // midnight).
+    uint64_t BiosTimerCalls_ = 0;
 
     CriticalState Critical_;  // INT 24h: the call its handler decides, the counts
 

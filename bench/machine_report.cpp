@@ -15,8 +15,7 @@ RunReport Machine::Report() const {
                           TheBios.DefaultVector(TimerVector);
     for (int i = 0; i < 4; ++i) report.McrAtExit[i] = Uarts[i].Mcr();
     report.Ticks = Ticks_.Count();
-    uint32_t bios = Mem.Read32(Linear(Bios::DataSegment, Bios::TickCount));
-    report.BiosTicks = bios >= BiosTicksAtStart_ ? bios - BiosTicksAtStart_ : bios + Bios::TicksPerDay - BiosTicksAtStart_;
+    report.BiosTicks = BiosTimerCalls_;
     for (const auto& sensor : Sensors) {
         if (!sensor) continue;
         report.SensorRequests += sensor->Requests;

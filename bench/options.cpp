@@ -91,6 +91,45 @@ CLI::Validator Within(double lowest, double highest, const std::string& wants) {
             ""};
 }
 
+namespace {
+// The ports of the PC's other devices, which no UART may share.
+struct DevicePorts {
+    const char* Name;
+    uint16_t First, Last;
+};
+constexpr DevicePorts OtherDevices[] = {
+    {"the PIC's", 0x20, 0x21},
+    {"the PIT's", 0x40, 0x43},
+    {"the keyboard's", 0x60, 0x60},
+    {"the keyboard's", 0x64, 0x64},
+    {"the keyboard's", 0x6E, 0x6F},  // the bench's key word port
+};
+constexpr uint32_t UartPorts = 8;
+
+std::string PortRange(uint32_t first, uint32_t last) {
+    return Hex(first, 2) + "h" + (last == first ? "" : "-" + Hex(last, 2) + "h");
+}
+
+// Why the UARTs at these bases cannot be: a base among another device's
+// ports or another UART's; "" when none overlaps.
+std::string PortClash(const std::array<uint16_t, 4>& table) {
+    for (size_t i = 0; i < table.size(); ++i) {
+        const uint32_t first = table[i], last = first + UartPorts - 1;
+        if (first == 0) continue;
+        const std::string uart = Hex(first, 1) + " (" + PortRange(first, last) + ")";
+        for (const DevicePorts& device : OtherDevices) {
+            if (first <= device.Last && device.First <= last)
+                return uart + " takes " + device.Name + " " + PortRange(device.First, device.Last);
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (table[j] != 0 && first < table[j] + UartPorts && table[j] < last + 1)
+                return uart + " overlaps the UART at " + Hex(table[j], 1);
+        }
+    }
+    return "";
+}
+}  // namespace
+
 CLI::Validator PortTable(std::array<uint16_t, 4>& ports) {
     return {[&ports](std::string& text) {
                 const std::vector<std::string> items = CLI::detail::split(text, ',');
@@ -102,6 +141,9 @@ CLI::Validator PortTable(std::array<uint16_t, 4>& ports) {
                     table[i] = uint16_t(base);
                 }
                 if (!valid) return "wants four hex I/O bases like 3F8,2F8,0,0, not " + Quoted(text);
+                if (const std::string clash = PortClash(table); !clash.empty())
+                    return "wants UARTs of 8 ports each that overlap no other device nor each other (0 absent), not " +
+                           Quoted(text) + ": " + clash;
                 ports = table;
                 return std::string();
             },

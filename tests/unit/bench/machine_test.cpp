@@ -165,6 +165,10 @@ TEST(MachineStops, WithAMessageNamingWhatAndWhere) {
     invalid.Emit({0x0F, 0x0B});  // ud2
     Program hangs;
     hangs.Cli().Emit({0xEB, 0xFE});  // jmp $ with interrupts off
+    Program halts;
+    halts.Cli().Emit({0xF4});  // hlt with interrupts off
+    Program haltsWithTickWaiting;
+    haltsWithTickWaiting.Cli().SpinEcx(500'000).Emit({0xF4});  // 62 ms: IRQ 0 waits at the PIC
     const Case cases[] = {
         {"DOS function", unsupportedDos, "INT 21h function 30h, called from 0800:0103"},
         {"BIOS keyboard", unsupportedInt, "INT 16h function 00h, called from 0800:0103"},
@@ -172,6 +176,9 @@ TEST(MachineStops, WithAMessageNamingWhatAndWhere) {
         {"unknown port", port, "read of port 0061h at 0800:0100"},
         {"PIT channel 2", pitChannel2, "command B6h to port 0043h at 0800:0102"},
         {"invalid opcode", invalid, "invalid instruction at 0800:0100"},
+        {"hlt, interrupts off", halts, "the program halted with interrupts disabled at 0800:0101: a PC would hang here"},
+        {"hlt, interrupts off, IRQ 0 waiting", haltsWithTickWaiting,
+         "the program halted with interrupts disabled at 0800:010A: a PC would hang here"},
     };
     for (const Case& c : cases) {
         Outcome outcome = RunProgram(c.Code);
@@ -180,6 +187,27 @@ TEST(MachineStops, WithAMessageNamingWhatAndWhere) {
     }
     // An endless loop with interrupts off runs to the time limit.
     EXPECT_EQ(RunProgram(hangs).Exit, ExitCodeTimeLimit);
+    // A hlt with interrupts on waits for the next tick.
+    Program waits;
+    waits.Sti().Emit({0xF4}).Exit(7);
+    const Outcome woken = RunProgram(waits);
+    EXPECT_EQ(woken.Exit, 7) << woken.Fault;
+}
+
+// bios_ticks counts the calls of the BIOS's timer handler, past 65,536 and
+// past midnight, whatever the program writes to 0040:006C.
+TEST(MachineReport, CountsEveryCallOfTheBiosTimerHandler) {
+    Program p;
+    p.MovAx(0x40).Emit({0x8E, 0xC0});                           // mov es, ax
+    p.Emit({0x26, 0xC7, 0x06, 0x6C, 0x00}).Word(0x00A0);        // the tick count 16 ticks before midnight
+    p.Emit({0x26, 0xC7, 0x06, 0x6E, 0x00}).Word(0x0018);
+    p.Emit({0xB0, 0x36, 0xE6, 0x43, 0xB0, 0x10, 0xE6, 0x40, 0xB0, 0x00, 0xE6, 0x40});  // divisor 16: 74.6 kHz
+    p.Sti().SpinEcx(8'000'000).Cli().Exit(0);
+    auto machine = BenchTest::Loaded(p, nullptr);
+    ASSERT_EQ(machine->Run(), 0) << machine->FaultMessage();
+    const RunReport report = machine->Report();
+    EXPECT_GT(report.BiosTicks, 65'536u);
+    EXPECT_EQ(report.BiosTicks, report.Ticks);
 }
 
 TEST(MachineLoad, RefusesWhatIsNotACom) {
