@@ -1,12 +1,18 @@
 #include "bench/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace Bench {
 
@@ -45,16 +51,135 @@ bool ValidName(const std::string& component) {
     return true;
 }
 
-// The entry of folder whose name equals name but for case, if there is one.
-std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& name) {
-    std::error_code error;
-    fs::path exact = folder / name;
-    if (fs::exists(exact, error)) return exact;
-    std::string wanted = Upper(name);
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (Upper(entry.path().filename().string()) == wanted) return entry.path();
+// Whether the drive is walked with openat2 (Linux 5.6 and later); it is
+// given up for good at the first ENOSYS.
+bool WithOpenat2 = true;
+
+// The mode of a file the program creates, before the umask.
+constexpr mode_t NewFileMode = 0644;
+
+// A descriptor closed when it goes out of scope.
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : Fd_(fd) {}
+    ~FdGuard() {
+        if (Fd_ >= 0) ::close(Fd_);
     }
-    return std::nullopt;
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    FdGuard& operator=(FdGuard&& other) noexcept {
+        if (this != &other) {
+            if (Fd_ >= 0) ::close(Fd_);
+            Fd_ = other.Release();
+        }
+        return *this;
+    }
+    int Get() const { return Fd_; }
+    int Release() { return std::exchange(Fd_, -1); }
+
+private:
+    int Fd_;
+};
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// Whether FD is a symbolic link itself (as O_PATH | O_NOFOLLOW opens one).
+bool IsLink(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Without openat2 no link can be followed safely: each component is
+// opened on its own without following one, and a link is refused (ELOOP)
+// wherever it points.
+int OpenWithoutLinks(int root, const std::string& beneath, int flags) {
+    FdGuard folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    size_t start = 0;
+    for (size_t slash; (slash = beneath.find('/', start)) != std::string::npos; start = slash + 1) {
+        const std::string part = beneath.substr(start, slash - start);
+        FdGuard next(::openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (next.Get() < 0) return -1;
+        if (IsLink(next.Get())) {
+            errno = ELOOP;
+            return -1;
+        }
+        folder = std::move(next);
+    }
+    const std::string last = beneath.substr(start);
+    int fd = ::openat(folder.Get(), last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, NewFileMode);
+    if (fd >= 0 && (flags & O_PATH) && IsLink(fd)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
+}
+
+// BENEATH (host names, no "..", "" for the folder itself) opened below the
+// folder ROOT; no link leads the walk out of it. ESCAPED tells a refusal
+// (a link out, or any link without openat2) from a missing file.
+int OpenBeneath(int root, const std::string& beneath, int flags, bool& escaped) {
+    escaped = false;
+    if (root < 0) return -1;
+    const std::string path = beneath.empty() ? "." : beneath;
+    int fd = -1;
+    bool done = false;
+    if (WithOpenat2) {
+        open_how how{};
+        how.flags = uint64_t(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) ? NewFileMode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        fd = int(::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how));
+        done = fd >= 0 || errno != ENOSYS;
+        if (!done) WithOpenat2 = false;
+    }
+    if (!done) fd = OpenWithoutLinks(root, path, flags);
+    escaped = fd < 0 && (errno == EXDEV || errno == ELOOP);
+    return fd;
+}
+
+// What BENEATH is, when it can be reached inside the folder ROOT.
+struct Probe {
+    bool Found = false;
+    bool Escaped = false;
+    struct stat Info {};
+};
+Probe ProbeBeneath(int root, const std::string& beneath) {
+    Probe probe;
+    FdGuard fd(OpenBeneath(root, beneath, O_PATH, probe.Escaped));
+    probe.Found = fd.Get() >= 0 && fstat(fd.Get(), &probe.Info) == 0;
+    return probe;
+}
+
+// The entry of the folder BENEATH whose name equals name but for case, if
+// there is one (a link too, wherever it points).
+std::optional<std::string> FindEntry(int root, const std::string& beneath, const std::string& name) {
+    bool escaped;
+    FdGuard folder(OpenBeneath(root, beneath, O_RDONLY | O_DIRECTORY, escaped));
+    if (folder.Get() < 0) return std::nullopt;
+    struct stat info;
+    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    DIR* listing = fdopendir(folder.Get());
+    if (!listing) return std::nullopt;
+    folder.Release();
+    std::optional<std::string> found;
+    const std::string wanted = Upper(name);
+    while (const dirent* entry = readdir(listing)) {
+        const std::string entryName = entry->d_name;
+        if (entryName != "." && entryName != ".." && Upper(entryName) == wanted) {
+            found = entryName;
+            break;
+        }
+    }
+    closedir(listing);
+    return found;
+}
+
+// A DOS call refused because its name leads out of the drive's folder.
+void SayLeadsOut(const std::string& dosName) {
+    std::fprintf(stderr, "pcsim: %s leads out of the drive; refused\n", dosName.c_str());
 }
 
 // The device a path component names: DOS compares the name before the
@@ -76,12 +201,6 @@ DosFiles::Device DeviceNamed(const std::string& component) {
     return Device::None;
 }
 
-bool ReadOnly(const fs::path& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return false;
-    return (info.st_mode & 0222) == 0;
-}
-
 int64_t FileSize(int fd) {
     struct stat info;
     return fstat(fd, &info) == 0 ? int64_t(info.st_size) : 0;
@@ -101,6 +220,13 @@ DosFiles::DosFiles(fs::path folder, int64_t diskFree, DiskSchedule schedule)
     : Folder_(folder), FirstFolder_(std::move(folder)), Schedule_(std::move(schedule)), DiskFreeAtStart_(diskFree),
       DiskFree_(diskFree) {
     Reset();
+}
+
+void DosFiles::UseOpenat2(bool use) { WithOpenat2 = use; }
+
+int DosFiles::OpenOnDrive(const std::string& beneath, int flags, bool& escaped) const {
+    const FdGuard root(::open(Folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return OpenBeneath(root.Get(), beneath, flags, escaped);
 }
 
 void DosFiles::SetNow(Picoseconds now) {
@@ -189,7 +315,15 @@ DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
             return result;
         }
     }
-    std::vector<fs::path> trail{Folder_};
+    // Every folder is walked beneath the drive's, by its host name, so that
+    // no link inside it leads the walk out.
+    const FdGuard root(::open(Folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> trail;
+    auto trailPath = [&trail] {
+        std::string path;
+        for (const std::string& folder : trail) path = Joined(path, folder);
+        return path;
+    };
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i] == ".") continue;
         if (DeviceNamed(parts[i]) != Device::None) {  // a device is no folder
@@ -197,20 +331,25 @@ DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
             return result;
         }
         if (parts[i] == "..") {
-            if (trail.size() == 1) {
+            if (trail.empty()) {
                 result.Error = ErrorPathNotFound;
                 return result;
             }
             trail.pop_back();
             continue;
         }
-        auto found = FindEntry(trail.back(), CutTo83(parts[i]));
-        std::error_code error;
-        if (!found || !fs::is_directory(*found, error)) {
+        auto found = FindEntry(root.Get(), trailPath(), CutTo83(parts[i]));
+        if (!found) {
             result.Error = ErrorPathNotFound;
             return result;
         }
         trail.push_back(*found);
+        const Probe folder = ProbeBeneath(root.Get(), trailPath());
+        if (folder.Escaped) SayLeadsOut(dosName);
+        if (!folder.Found || !S_ISDIR(folder.Info.st_mode)) {
+            result.Error = ErrorPathNotFound;
+            return result;
+        }
     }
     std::string last = parts.back();
     if (last == "." || last == "..") {
@@ -223,11 +362,22 @@ DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
         return result;
     }
     last = CutTo83(last);
-    auto found = FindEntry(trail.back(), last);
-    std::error_code error;
-    result.Path = found ? *found : trail.back() / last;
-    result.Exists = found.has_value();
-    result.IsFolder = found && fs::is_directory(*found, error);
+    auto found = FindEntry(root.Get(), trailPath(), last);
+    result.Beneath = Joined(trailPath(), found ? *found : last);
+    result.Path = Folder_ / result.Beneath;
+    if (!found) return result;
+    // A link whose target is missing is a name without a file, as DOS
+    // would see it; one that leads out is refused as a missing file.
+    const Probe file = ProbeBeneath(root.Get(), result.Beneath);
+    if (file.Escaped) {
+        SayLeadsOut(dosName);
+        result.Error = ErrorFileNotFound;
+        return result;
+    }
+    result.Exists = file.Found;
+    result.IsFolder = file.Found && S_ISDIR(file.Info.st_mode);
+    result.ReadOnly = file.Found && (file.Info.st_mode & 0222) == 0;
+    result.Size = file.Found ? int64_t(file.Info.st_size) : 0;
     return result;
 }
 
@@ -241,19 +391,18 @@ uint16_t DosFiles::FreeHandle(uint16_t& handle) const {
     return ErrorTooManyOpen;
 }
 
-uint16_t DosFiles::CreateFile(const Resolved& where, uint16_t& handle) {
+uint16_t DosFiles::CreateFile(const std::string& name, const Resolved& where, uint16_t& handle) {
     if (uint16_t critical = CheckDisk(true, Area::Directory)) return critical;
-    if (where.IsFolder || (where.Exists && ReadOnly(where.Path))) return ErrorAccessDenied;
+    if (where.IsFolder || (where.Exists && where.ReadOnly)) return ErrorAccessDenied;
     uint16_t h;
     if (uint16_t error = FreeHandle(h)) return error;
-    int64_t oldSize = 0;
-    if (where.Exists) {
-        struct stat info;
-        if (stat(where.Path.c_str(), &info) == 0) oldSize = info.st_size;
-    }
-    int fd = ::open(where.Path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return ErrorAccessDenied;
-    if (DiskFree_ >= 0) DiskFree_ += oldSize;
+    // A link whose target is missing would create the target: refused
+    // when that lies outside the drive.
+    bool escaped;
+    int fd = OpenOnDrive(where.Beneath, O_RDWR | O_CREAT | O_TRUNC, escaped);
+    if (fd < 0 && escaped) SayLeadsOut(name);
+    if (fd < 0) return escaped ? ErrorFileNotFound : ErrorAccessDenied;
+    if (DiskFree_ >= 0 && where.Exists) DiskFree_ += where.Size;
     Devices_[h] = Device::File;
     Files_[h] = OpenFile{fd, 2, 0, Disk_, true};
     handle = h;
@@ -276,7 +425,7 @@ uint16_t DosFiles::Create(const std::string& name, uint16_t& handle) {
     }
     if (where.Error) return where.Error;
     if (where.IsDevice != Device::None) return OpenDevice(where.IsDevice, 2, handle);
-    return CreateFile(where, handle);
+    return CreateFile(name, where, handle);
 }
 
 uint16_t DosFiles::CreateNew(const std::string& name, uint16_t& handle) {
@@ -288,7 +437,7 @@ uint16_t DosFiles::CreateNew(const std::string& name, uint16_t& handle) {
     // DOS opens a device here too: "exists" is refused for disk files only.
     if (where.IsDevice != Device::None) return OpenDevice(where.IsDevice, 2, handle);
     if (where.Exists) return ErrorFileExists;
-    return CreateFile(where, handle);
+    return CreateFile(name, where, handle);
 }
 
 uint16_t DosFiles::Open(const std::string& name, uint8_t access, uint16_t& handle) {
@@ -302,11 +451,13 @@ uint16_t DosFiles::Open(const std::string& name, uint8_t access, uint16_t& handl
     if (where.IsDevice != Device::None) return OpenDevice(where.IsDevice, mode, handle);
     if (!where.Exists) return ErrorFileNotFound;
     if (where.IsFolder) return ErrorAccessDenied;
-    if (mode != 0 && ReadOnly(where.Path)) return ErrorAccessDenied;
+    if (mode != 0 && where.ReadOnly) return ErrorAccessDenied;
     uint16_t h;
     if (uint16_t error = FreeHandle(h)) return error;
-    int fd = ::open(where.Path.c_str(), mode == 0 ? O_RDONLY : O_RDWR);
-    if (fd < 0) return ErrorAccessDenied;
+    bool escaped;
+    int fd = OpenOnDrive(where.Beneath, mode == 0 ? O_RDONLY : O_RDWR, escaped);
+    if (fd < 0 && escaped) SayLeadsOut(name);
+    if (fd < 0) return escaped ? ErrorFileNotFound : ErrorAccessDenied;
     Devices_[h] = Device::File;
     Files_[h] = OpenFile{fd, mode, 0, Disk_, false};
     handle = h;

@@ -36,6 +36,13 @@
 // nothing is made in the host folder, and the handle never reaches the
 // disk. What a device does with the bytes is Dos's.
 //
+// The drive is a jail: every host path a call reaches is opened beneath
+// the drive's folder (openat2 with RESOLVE_BENEATH), so that a symbolic
+// link inside it that leads out (to a file, a folder, or nowhere yet) is
+// never followed out. Such a call is refused with the error a missing file
+// (2) or folder (3) gives and one line on stderr; a link that stays inside
+// works. Where the kernel has no openat2, every symbolic link is refused.
+//
 // Not handled: file attributes other than read-only, sharing modes, file
 // times, wildcards (error 2), a device name on another drive (D:NUL is
 // error 3 as any other name on D:).
@@ -113,12 +120,18 @@ struct DosFiles {
     struct Resolved {
         uint16_t Error = 0;
         std::filesystem::path Path;  // empty for a device
+        std::string Beneath;         // Path below the drive's folder, in host names
         bool Exists = false;
         bool IsFolder = false;
+        bool ReadOnly = false;  // of an existing file
+        int64_t Size = 0;       // of an existing file
         Device IsDevice = Device::None;  // the device the name gives, if it gives one
         bool ReachesDisk = true;         // false: a device found without the disk
     };
     Resolved Resolve(const std::string& dosName) const;
+    // For the tests: walk the drive as on a kernel without openat2, where
+    // every symbolic link is refused.
+    static void UseOpenat2(bool use);
 
     // Each gives 0 or a DOS error code.
     uint16_t Create(const std::string& name, uint16_t& handle);     // 3Ch
@@ -145,7 +158,10 @@ private:
         uint32_t Disk = 0;     // the disk it was opened on
         bool Written = false;  // its directory entry changes at close
     };
-    uint16_t CreateFile(const Resolved& where, uint16_t& handle);
+    uint16_t CreateFile(const std::string& name, const Resolved& where, uint16_t& handle);
+    // The host file beneath the drive's folder, opened with FLAGS; -1 when
+    // it cannot be, with ESCAPED set when the path leads out of the folder.
+    int OpenOnDrive(const std::string& beneath, int flags, bool& escaped) const;
     uint16_t OpenDevice(Device device, uint8_t access, uint16_t& handle);
     uint16_t FreeHandle(uint16_t& handle) const;
     // 0 when the call may reach the disk, else ErrorCritical with Critical set.

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "bench/capture.hpp"
+#include "bench/drivelock.hpp"
 #include "bench/machine.hpp"
 #include "bench/options.hpp"
 #include "bench/recorder.hpp"
@@ -365,6 +366,15 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> image;
     if (!ReadProgram(program, image, error)) return Usage(error);
+
+    // One drive, one bench: the folders are held from here to the end, and
+    // the kernel lets them go however the bench ends.
+    DriveLock driveLock;
+    std::vector<fs::path> driveFolders{settings.Drive};
+    for (const auto& swap : settings.Disk.Swaps) driveFolders.push_back(swap.Folder);
+    for (const fs::path& folder : driveFolders) {
+        if (!(error = driveLock.Take(folder)).empty()) return Usage(error);
+    }
 
     Machine machine(settings);
     if (!machine.Load(image, error)) {
