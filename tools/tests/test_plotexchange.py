@@ -51,18 +51,19 @@ def exchange(t, data):
             + [("COM1.DATA", when, level) for when, level in answer(t + 1030, data)])
 
 
-def bench_recording(path):
+def bench_recording(path, timescale="500 ns", per_us=2):
     """A VCD as the bench writes it, at 2 MHz (a time unit of 500 ns), with
-    two exchanges: 48.2 %, 23.8 °C, and 48.2 %, -10.1 °C with a wrong checksum."""
+    two exchanges: 48.2 %, 23.8 °C, and 48.2 %, -10.1 °C with a wrong checksum;
+    or in another time unit, per_us of them to the µs."""
     ids = {"COM1.RTS": "!", "COM1.DTR": '"', "COM1.DATA": "#"}
     events = ([(name, 0, 0) for name in ids] + [("COM1.RTS", 100, 1), ("COM1.DATA", 100, 1)]
               + exchange(5000, [0x01, 0xE2, 0x00, 0xEE, 0xD1]) + exchange(SECOND_START_US, [0x01, 0xE2, 0x80, 0x65, 0x00]))
-    text = "$timescale 500 ns $end\n$scope module libsigrok $end\n"
+    text = f"$timescale {timescale} $end\n$scope module libsigrok $end\n"
     text += "".join(f"$var wire 1 {i} {name} $end\n" for name, i in ids.items())
     text += "$upscope $end\n$enddefinitions $end\n"
     for when in sorted({when for _, when, _ in events}):
-        text += f"#{2 * when} " + " ".join(f"{level}{ids[name]}" for name, w, level in events if w == when) + "\n"
-    path.write_text(text + f"#{2 * (SECOND_START_US + 6000)}\n")
+        text += f"#{per_us * when} " + " ".join(f"{level}{ids[name]}" for name, w, level in events if w == when) + "\n"
+    path.write_text(text + f"#{per_us * (SECOND_START_US + 6000)}\n")
     return path
 
 
@@ -139,3 +140,55 @@ def test_bad_input_ends_with_a_message_and_code_2_and_no_picture(tmp_path, make,
     assert len(result.stderr.splitlines()) == 1
     assert result.stdout == ""
     assert not (tmp_path / "picture.png").exists()
+
+
+# A malformed VCD read here (not by sigrok-cli) is told on one line with the
+# line where it goes wrong: "END" is the line after the recording's last.
+@pytest.mark.parametrize("spoil, message", [
+    (lambda text: text + "#", "END: malformed VCD: a bad time stamp '#'"),
+    (lambda text: text + "#12a 1#\n", "END: malformed VCD: a bad time stamp '#12a'"),
+    (lambda text: text + "#-5\n", "END: malformed VCD: a bad time stamp '#-5'"),
+    (lambda text: text + "#10 0#\n", "END: malformed VCD: time #10 runs backwards (after #52000)"),
+    (lambda text: text.replace("500 ns", "0 ns"), "1: malformed VCD: a time scale of 0"),
+    (lambda text: text.split("$enddefinitions")[0], " malformed VCD: its header has no $enddefinitions (a cut file?)"),
+], ids=["cut after #", "letters in a time stamp", "a negative time", "time backwards", "no time scale",
+        "cut header"])
+def test_a_malformed_vcd_is_told_on_one_line_with_code_2(tmp_path, spoil, message):
+    recording = bench_recording(tmp_path / "bench.vcd")
+    text = recording.read_text()
+    recording.write_text(spoil(text))
+    result = run(recording, "picture.png", cwd=tmp_path)
+    assert result.returncode == 2
+    end = str(len(text.splitlines()) + 1)
+    assert result.stderr == f"plotexchange: {recording}:{message.replace('END', end)}\n"
+    assert result.stdout == ""
+    assert not (tmp_path / "picture.png").exists()
+
+
+def test_a_recording_in_ps_spanning_days_is_read_from_its_changes(tmp_path, monkeypatch):
+    """In ps the window of an exchange is 6e10 time units and the file's
+    span 1e17: the decoder gets at most DECODER_RATE samples a second of the
+    window, whatever the time unit, and the tool stays quick."""
+    seen = []
+    real = plotexchange.sigrok
+
+    def spy(path, *args, input_format=None):
+        seen.append((os.path.getsize(path), input_format))
+        return real(path, *args, input_format=input_format)
+
+    monkeypatch.setattr(plotexchange, "sigrok", spy)
+    recording = bench_recording(tmp_path / "ps.vcd", "1 ps", 1_000_000)
+    with recording.open("a") as file:
+        file.write("#100000000000000000 0#\n")  # a day and more later
+    second = plotexchange.read_exchange(str(recording), [(f"COM1.{n}", n) for n in ("RTS", "DTR", "DATA")], 2)
+    assert (second.count, second.rate) == (2, 10**12)
+    assert (second.value("Humidity"), second.value("Temperature")) == ("48.2 %", "-10.1 °C")
+    assert second.marks[0].start == SECOND_START_US * 10**6
+    # The last exchange: from 1 ms before its start signal, as long as an exchange can last.
+    assert seen == [(10 * (1000 + plotexchange.LONGEST_US), "binary:numchannels=1:samplerate=10000000")]
+
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", sys.executable, str(PLOTEXCHANGE), recording],
+                            capture_output=True, encoding="utf-8", timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "exchange 1: 48.2 %, 23.8 °C, checksum OK\n"
+    assert int(result.stderr.split()[-1]) < 200_000  # kB of the largest resident size

@@ -7,6 +7,7 @@ with a message and a non-zero exit, never a traceback."""
 import datetime
 import importlib.machinery
 import math
+import os
 import importlib.util
 import pathlib
 import subprocess
@@ -377,3 +378,72 @@ def test_the_summary_counts_one_value_and_the_chart_is_told_after_it(tmp_path):
         f"wrote {chart}\n")
     assert chart.exists()
     assert "wrote" not in run(tmp_path / "log.csv").stdout
+
+
+# Line ends as DOS files have them.
+R3 = b"1.3.2026, 12:00:02, 45.7, 23.5"
+R4 = b"1.3.2026, 12:00:04, 45.8, 23.6"
+
+
+@pytest.mark.parametrize("data, readings", [
+    (RUN.replace(b"\r\n", b"\r\r\n"), [3]),
+    (RUN.replace(b"\r\n", b" \r\n"), [3]),
+    (RUN.replace(b"\r\n", b"\n"), [3]),
+    (RUN + R3 + b"\r" + R4 + b"\r\n", [3, 4, 4]),  # a lone CR parts them; both keep the line's number
+    (RUN + b"\x1a", [3]),                           # DOS COPY's end of file
+    (RUN + R3 + b"\r\n\x1a\x1a", [3, 4]),
+], ids=["CR CR LF", "a blank before the line end", "LF", "a lone CR", "^Z at the end", "two ^Z"])
+def test_dos_line_ends_are_line_ends(data, readings):
+    log = plotlog.parse_log(data)
+    assert log.problems == []
+    assert [(run.header, [r.line for r in run.readings]) for run in log.runs] == [(True, readings)]
+
+
+@pytest.mark.parametrize("chart, message", [
+    ("no/such/folder/chart.png", "no/such/folder/chart.png: cannot be written: no folder no/such/folder"),
+    ("folder.png", "folder.png: cannot be written: it is a folder"),
+    pytest.param("locked/chart.png", "locked/chart.png: cannot be written: no permission",
+                 marks=pytest.mark.skipif(os.geteuid() == 0, reason="root may write anywhere")),
+    ("chart.jpg", "chart.jpg: the chart's name must end in .png or .svg"),
+])
+def test_a_chart_that_cannot_be_written_is_told_before_anything_else(tmp_path, chart, message):
+    (tmp_path / "folder.png").mkdir()
+    (tmp_path / "locked").mkdir(mode=0o500)
+    result = subprocess.run([sys.executable, str(PLOTLOG), FIXTURES / "two_runs.csv", chart], capture_output=True,
+                            text=True, cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (2, "", f"plotlog: {message}\n")
+
+
+def long_log(readings, steps="2 2 10"):
+    """A log of one run with readings, each the next of steps (seconds)
+    after the one before, round and round."""
+    steps = [int(step) for step in steps.split()]
+    time, lines = datetime.datetime(2026, 3, 1), [RUN.split(b"1.3.2026")[0]]
+    for index in range(readings):
+        time += datetime.timedelta(seconds=steps[index % len(steps)])
+        lines.append(f"{time.day}.{time.month}.{time.year}, {time:%H:%M:%S}, {40 + index % 9}.5, "
+                     f"{20 + index % 7}.1\r\n".encode())
+    return b"".join(lines)
+
+
+def test_a_gap_length_too_common_to_be_kept_is_found_in_a_second_pass(tmp_path, monkeypatch, capsys):
+    data = long_log(30)
+    (tmp_path / "log.csv").write_bytes(data)
+    monkeypatch.setattr(plotlog, "STEPS_KEPT", 3)
+    assert plotlog.main([str(tmp_path / "log.csv")]) == 0
+    text = capsys.readouterr().out
+    assert "  usual interval: 2 s; gaps longer than 4 s: 10\n" in text
+    assert text == plotlog.summary(plotlog.parse_log(data), str(tmp_path / "log.csv"))
+
+
+def test_the_summary_of_a_long_log_is_read_as_a_stream(tmp_path):
+    """24 MB of readings: the summary keeps far less than the file (the
+    readings themselves would take some 300 MB)."""
+    path = tmp_path / "long.csv"
+    path.write_bytes(long_log(25_000, " ".join(["2"] * 19 + ["30"])) * 30)
+    assert path.stat().st_size > 20_000_000
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", sys.executable, str(PLOTLOG), path],
+                            capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines()[0].endswith(": 30 run(s), 750000 reading(s)")
+    assert int(result.stderr.split()[-1]) < 50_000  # kB of the largest resident size
