@@ -107,10 +107,9 @@ def test_the_chosen_exchange_of_a_bench_recording_with_its_lines_at_the_decoders
     assert (response.start, 0) in data and response.start == start.start + 2 * 1030
 
 
-def test_only_the_samples_around_the_chosen_exchange_reach_the_decoder(tmp_path, monkeypatch):
-    """The VCD is read here; the decoder gets the data line as raw samples
-    from 1 ms before the chosen start signal to the next one, whatever the
-    length of the recording."""
+def spy_on_decoder(monkeypatch):
+    """The size and input format of every file given to sigrok-cli, in a
+    list that fills as the tool runs."""
     seen = []
     real = plotexchange.sigrok
 
@@ -119,6 +118,14 @@ def test_only_the_samples_around_the_chosen_exchange_reach_the_decoder(tmp_path,
         return real(path, *args, input_format=input_format)
 
     monkeypatch.setattr(plotexchange, "sigrok", spy)
+    return seen
+
+
+def test_only_the_samples_around_the_chosen_exchange_reach_the_decoder(tmp_path, monkeypatch):
+    """The VCD is read here; the decoder gets the data line as raw samples
+    from 1 ms before the chosen start signal to the next one, whatever the
+    length of the recording."""
+    seen = spy_on_decoder(monkeypatch)
     recording = bench_recording(tmp_path / "bench.vcd")
     first = plotexchange.read_exchange(str(recording), [("COM1.DATA", "DATA")], 1)
     assert first.value("Humidity") == "48.2 %"
@@ -169,14 +176,7 @@ def test_a_recording_in_ps_spanning_days_is_read_from_its_changes(tmp_path, monk
     """In ps the window of an exchange is 6e10 time units and the file's
     span 1e17: the decoder gets at most DECODER_RATE samples a second of the
     window, whatever the time unit, and the tool stays quick."""
-    seen = []
-    real = plotexchange.sigrok
-
-    def spy(path, *args, input_format=None):
-        seen.append((os.path.getsize(path), input_format))
-        return real(path, *args, input_format=input_format)
-
-    monkeypatch.setattr(plotexchange, "sigrok", spy)
+    seen = spy_on_decoder(monkeypatch)
     recording = bench_recording(tmp_path / "ps.vcd", "1 ps", 1_000_000)
     with recording.open("a") as file:
         file.write("#100000000000000000 0#\n")  # a day and more later
