@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
                    "the clock and the devices go on (an SMI: 10-15 us with a good BIOS, 100-300 us with USB "
                    "legacy keyboard emulation or thermal handling, sometimes milliseconds; once or a few times "
                    "a second); the first stall at a moment from --seed within the first period, each later one "
-                   "moved by up to JITTER_MS/2 either way; repeatable")
+                   "moved by up to JITTER_MS/2 either way; PERIOD_MS from 1 to 1000000, US below the period, "
+                   "JITTER_MS below PERIOD_MS; repeatable")
         ->allow_extra_args(false)
         ->check(StallSchedule(settings.Stalls));
     auto* keyIrqOption = app.add_option("--key-irq", keyIrq,
@@ -277,7 +278,7 @@ int main(int argc, char** argv) {
                    "PERIOD_MS[:JITTER_MS]: a typist presses the Space bar every PERIOD_MS milliseconds and lets "
                    "it go 100 ms later, whatever the program does (with --key-irq on two IRQ 1s a key); the first "
                    "press at a moment from --seed within the first period, each later one moved by up to "
-                   "JITTER_MS/2 either way")
+                   "JITTER_MS/2 either way; PERIOD_MS from 200 to 1000000, JITTER_MS from 0 to PERIOD_MS - 200")
         ->check(KeyEvery(settings.Typing));
     std::string pcNames;
     for (const PcProfile& profile : PcProfiles()) pcNames += (pcNames.empty() ? "" : ", ") + profile.Name;

@@ -320,9 +320,9 @@ CLI::Validator StallSchedule(std::vector<StallSeries>& series) {
                 std::vector<double> n;
                 const bool numbers = ColonNumbers(text, 2, 3, n);
                 const double periodMs = numbers ? n[0] : 0, us = numbers ? n[1] : 0, jitterMs = numbers ? n[2] : 0;
-                if (!numbers || periodMs <= 0 || periodMs > MostStallPeriodMs || us < 0 || us >= periodMs * 1000 ||
-                    jitterMs < 0 || jitterMs >= periodMs)
-                    return "wants PERIOD_MS:US[:JITTER_MS] with PERIOD_MS above 0 (at most 1000000), US from 0 to below "
+                if (!numbers || periodMs < LeastStallPeriodMs || periodMs > MostStallPeriodMs || us < 0 ||
+                    us >= periodMs * 1000 || jitterMs < 0 || jitterMs >= periodMs)
+                    return "wants PERIOD_MS:US[:JITTER_MS] with PERIOD_MS from 1 to 1000000, US from 0 to below "
                            "the period and JITTER_MS from 0 to below PERIOD_MS, e.g. 500:150 or 1000:15:200, not " +
                            Quoted(text);
                 series.push_back({InPicoseconds(periodMs / 1e3), InPicoseconds(us / 1e6), InPicoseconds(jitterMs / 1e3)});

@@ -39,8 +39,11 @@ CLI::Validator SecondsWindow(std::vector<DiskSchedule::Window>& windows);
 // SECONDS:DIR, DIR an existing folder.
 CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps);
 // PERIOD_MS:US[:JITTER_MS]: a series of CPU stalls of US microseconds
-// every PERIOD_MS milliseconds (0 < PERIOD_MS <= MostStallPeriodMs,
-// 0 <= US < the period, 0 <= JITTER_MS < PERIOD_MS).
+// every PERIOD_MS milliseconds (LeastStallPeriodMs <= PERIOD_MS <=
+// MostStallPeriodMs, 0 <= US < the period, 0 <= JITTER_MS < PERIOD_MS).
+// A real PC's system management interrupts come at most every millisecond
+// or so; a shorter period would stop the run in stalls alone.
+constexpr double LeastStallPeriodMs = 1;
 constexpr double MostStallPeriodMs = 1e6;
 CLI::Validator StallSchedule(std::vector<StallSeries>& series);
 // PERIOD_MS[:JITTER_MS]: the typist's Space bar every PERIOD_MS
