@@ -1,6 +1,8 @@
 #include "bench/capture.hpp"
 
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -221,6 +223,12 @@ bool LoadCapture(const std::string& file, const std::string& channel, Capture& c
         error = file + ": " + why;
         return false;
     };
+    // A FIFO or a device would block the open, or feed the loader forever:
+    // only a file is a recording.
+    struct stat kind {};
+    if (::stat(file.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode)) {
+        return fail(S_ISDIR(kind.st_mode) ? "a folder, not a recording" : "not a file (a FIFO or a device), not a recording");
+    }
     if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
         std::fclose(probe);
     } else {

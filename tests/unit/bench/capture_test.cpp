@@ -2,6 +2,7 @@
 // libsigrok loads, playing them back with their recorded lengths, and the
 // bench's own recordings of the modem lines read back the same way.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,13 @@ protected:
         return (Folder / name).string();
     }
 
+    // A FIFO that nothing writes: opening it for reading would wait forever.
+    std::string Fifo() {
+        const fs::path fifo = Folder / "fifo.vcd";
+        ::mkfifo(fifo.c_str(), 0600);
+        return fifo.string();
+    }
+
     fs::path Folder;
 };
 
@@ -157,6 +165,8 @@ TEST_F(Recordings, TheChannelIsTheNamedOneOrTheFirstThatHoldsAnAnswer) {
         {file, "CLK", file + ": no logic channel 'CLK' (its logic channels: NOISE, SDA)"},
         {WriteVcd("quiet.vcd", {{"A", quiet}}), "", (Folder / "quiet.vcd").string() + ": no complete sensor answer on any logic channel"},
         {(Folder / "missing.sr").string(), "", (Folder / "missing.sr").string() + ": cannot read it: No such file or directory"},
+        {Folder.string(), "", Folder.string() + ": a folder, not a recording"},
+        {Fifo(), "", (Folder / "fifo.vcd").string() + ": not a file (a FIFO or a device), not a recording"},
     };
     for (const Case& c : errors) {
         Found found = Load(c.File, c.Channel);
