@@ -252,6 +252,15 @@ const std::vector<PcProfile>& PcProfiles() {
     return profiles;
 }
 
+namespace {
+// The profiles' names are in lower case; a name is taken in any case, as
+// the words of --key-irq and --sensor-timing are.
+std::string LowerCase(std::string text) {
+    for (char& ch : text) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+}  // namespace
+
 CLI::Validator PcName() {
     std::vector<std::string> names;
     std::string wants = "wants one of ";
@@ -260,20 +269,20 @@ CLI::Validator PcName() {
         names.push_back(profile.Name);
     }
     return {[names, wants](std::string& text) {
-                return std::find(names.begin(), names.end(), text) == names.end() ? wants : std::string();
+                return std::find(names.begin(), names.end(), LowerCase(text)) == names.end() ? wants : std::string();
             },
             "NAME"};
 }
 
 void ApplyPc(const std::string& name, const PcGiven& given, MachineSettings& settings) {
     for (const PcProfile& profile : PcProfiles()) {
-        if (profile.Name != name) continue;
+        if (profile.Name != LowerCase(name)) continue;
         if (!given.Mips) settings.Mips = profile.Mips;
         if (!given.IoNs) settings.IoNs = profile.IoNs;
         if (!given.BiosTick) settings.BiosTick = profile.BiosTick;
         if (!given.Stalls) settings.Stalls = profile.Stalls;
         if (!given.KeyIrq) settings.KeyIrq = true;
-        settings.Pc = name;
+        settings.Pc = profile.Name;
     }
 }
 
@@ -293,7 +302,8 @@ CLI::Validator SecondsWindow(std::vector<DiskSchedule::Window>& windows) {
     return {[&windows](std::string& text) {
                 double from = 0, to = 0;
                 if (!NumberPair(text, from, to) || from < 0 || to <= from || to > 1e9)
-                    return "wants FROM-TO in emulated seconds with FROM < TO, e.g. 120-300, not " + Quoted(text);
+                    return "wants FROM-TO in emulated seconds with 0 <= FROM < TO <= 1000000000, e.g. 120-300, not " +
+                           Quoted(text);
                 windows.push_back({InPicoseconds(from), InPicoseconds(to)});
                 return std::string();
             },

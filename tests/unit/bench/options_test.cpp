@@ -103,7 +103,8 @@ const Form Forms[] = {
     {"--key-irq", "yes", "wants on or off"},
     {"--key-irq", "", "wants on or off"},
     {"--disk-out", "120-300", ""},
-    {"--disk-out", "300-120", "wants FROM-TO in emulated seconds with FROM < TO, e.g. 120-300, not '300-120'"},
+    {"--disk-out", "300-120", "wants FROM-TO in emulated seconds with 0 <= FROM < TO <= 1000000000, e.g. 120-300, not '300-120'"},
+    {"--disk-out", "0-1e10", "with 0 <= FROM < TO <= 1000000000"},
     {"--disk-out", "-1-5", "wants FROM-TO"},
     {"--disk-out", "10", "wants FROM-TO"},
     {"--swap-disk", "300:" + Tmp, ""},
@@ -147,6 +148,7 @@ const Form Forms[] = {
     {"--drive", "/no/such/folder", "'/no/such/folder' is not a folder"},
     {"--pc", "386dx-33", ""},
     {"--pc", "p3-800-usb", ""},
+    {"--pc", "P100", ""},
     {"--pc", "pentium", "wants one of 386sx-16, 386dx-33, 486dx2-66, p100, p200, p3-800, p3-800-usb"},
     {"--pc", "", "wants one of 386sx-16"},
 };
