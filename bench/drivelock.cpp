@@ -21,8 +21,16 @@ void DriveLock::Release() {
     Held_.clear();
 }
 
+std::string ShownFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::string path = std::filesystem::absolute(folder, error).lexically_normal().string();
+    if (error) return folder.string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 std::string DriveLock::Take(const std::filesystem::path& folder) {
-    const std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
+    const std::string shown = ShownFolder(folder);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return "the drive " + shown + " cannot be opened: " + std::strerror(errno);
     struct stat info;

@@ -40,6 +40,10 @@ private:
     std::vector<Held> Held_;
 };
 
+// The folder as the user reads it: absolute, without "." parts or a slash
+// at its end (for the status line and the lock's refusal).
+std::string ShownFolder(const std::filesystem::path& folder);
+
 // The process that holds an flock() on the file DEVICE:INODE, as
 // /proc/locks lists it, or 0 when none is listed.
 pid_t LockHolder(dev_t device, ino_t inode);

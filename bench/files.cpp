@@ -362,8 +362,9 @@ DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
         return result;
     }
     last = CutTo83(last);
-    auto found = FindEntry(root.Get(), trailPath(), last);
-    result.Beneath = Joined(trailPath(), found ? *found : last);
+    const std::string folder = trailPath();
+    auto found = FindEntry(root.Get(), folder, last);
+    result.Beneath = Joined(folder, found ? *found : last);
     result.Path = Folder_ / result.Beneath;
     if (!found) return result;
     // A link whose target is missing is a name without a file, as DOS

@@ -67,10 +67,7 @@ bool IdleDetector::ResumeLookDue(uint64_t address) {
 
 bool IdleDetector::ResumeLook(uint64_t address, const Registers& registers) {
     if (Resume_ == Resume::Take) {
-        TakeCandidate(address, registers);
-        Resume_ = Resume::Prove;
-        BlocksRun_ = 0;
-        Passings_ = 0;
+        ProveFrom(address, registers);
         return false;
     }
     if (SameAsCandidate(registers)) {
@@ -85,12 +82,16 @@ bool IdleDetector::ResumeLook(uint64_t address, const Registers& registers) {
     // next pass is compared with this one. While the passings of a pass are
     // not known, the candidate is taken anew after UnknownPassPassings.
     const uint32_t period = PassPassings_ > 0 ? PassPassings_ : UnknownPassPassings;
-    if (Passings_ % period == 0) {
-        TakeCandidate(address, registers);
-        BlocksRun_ = 0;
-        Passings_ = 0;
-    }
+    if (Passings_ % period == 0) ProveFrom(address, registers);
     return false;
+}
+
+// The candidate of the pass to prove, with the pass's counts from it.
+void IdleDetector::ProveFrom(uint64_t address, const Registers& registers) {
+    TakeCandidate(address, registers);
+    Resume_ = Resume::Prove;
+    BlocksRun_ = 0;
+    Passings_ = 0;
 }
 
 }  // namespace Bench

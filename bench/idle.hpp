@@ -190,6 +190,7 @@ private:
     void EndResume();
     bool ResumeLookDue(uint64_t address);
     bool ResumeLook(uint64_t address, const Registers& registers);
+    void ProveFrom(uint64_t address, const Registers& registers);
     void DropCandidate() {
         CandidateValid_ = false;
         Mem_.SetLog(nullptr);

@@ -407,7 +407,8 @@ int Machine::Run() {
             eip = uint16_t(at + 1);
             uc_reg_write(Uc_, UC_X86_REG_EIP, &eip);
             if (!JumpToNextEvent()) {
-                Fault_ = "hlt with interrupts disabled at " + Hex(cs, 4) + ":" + Hex(at, 4);
+                Fault_ = "the program halted waiting for an interrupt that cannot come, at " + Hex(cs, 4) + ":" +
+                         Hex(at, 4);
                 Finish(ExitCodeBenchFault, RunEnding::Fault);
             }
             break;

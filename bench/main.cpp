@@ -155,16 +155,6 @@ bool ReadProgram(const std::string& path, std::vector<uint8_t>& image, std::stri
     }
     return true;
 }
-
-// The folder as the user reads it: absolute, without "." parts or a slash
-// at its end.
-std::string ShownFolder(const fs::path& folder) {
-    std::error_code error;
-    std::string path = fs::absolute(folder, error).lexically_normal().string();
-    if (error) return folder.string();
-    if (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 }  // namespace
 
 int main(int argc, char** argv) {

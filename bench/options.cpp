@@ -252,15 +252,6 @@ const std::vector<PcProfile>& PcProfiles() {
     return profiles;
 }
 
-namespace {
-// The profiles' names are in lower case; a name is taken in any case, as
-// the words of --key-irq and --sensor-timing are.
-std::string LowerCase(std::string text) {
-    for (char& ch : text) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-}  // namespace
-
 CLI::Validator PcName() {
     std::vector<std::string> names;
     std::string wants = "wants one of ";
@@ -268,15 +259,16 @@ CLI::Validator PcName() {
         wants += (names.empty() ? "" : ", ") + profile.Name;
         names.push_back(profile.Name);
     }
+    // A name in any case, as the words of --key-irq and --sensor-timing.
     return {[names, wants](std::string& text) {
-                return std::find(names.begin(), names.end(), LowerCase(text)) == names.end() ? wants : std::string();
+                return CLI::IsMember(names, CLI::ignore_case)(text).empty() ? std::string() : wants;
             },
             "NAME"};
 }
 
 void ApplyPc(const std::string& name, const PcGiven& given, MachineSettings& settings) {
     for (const PcProfile& profile : PcProfiles()) {
-        if (profile.Name != LowerCase(name)) continue;
+        if (profile.Name != CLI::detail::to_lower(name)) continue;
         if (!given.Mips) settings.Mips = profile.Mips;
         if (!given.IoNs) settings.IoNs = profile.IoNs;
         if (!given.BiosTick) settings.BiosTick = profile.BiosTick;

@@ -101,10 +101,10 @@ std::string PathEnd(const std::string& path, int columns) {
 std::string StatusLine(const std::string& ports, const std::string& drive, int columns) {
     const std::string full = ports + DriveLabel + drive + Gap + AllKeys;
     if (int(full.size()) <= columns) return full;
-    const int besideAllKeys = columns - int(ports.size()) - Length(DriveLabel) - Length(Gap) - Length(AllKeys);
-    if (besideAllKeys >= FewestPathColumns) return ports + DriveLabel + PathEnd(drive, besideAllKeys) + Gap + AllKeys;
-    const int besideQuit = columns - int(ports.size()) - Length(DriveLabel) - Length(Gap) - Length(QuitKeyOnly);
-    if (besideQuit >= FewestPathColumns) return ports + DriveLabel + PathEnd(drive, besideQuit) + Gap + QuitKeyOnly;
+    for (const char* keys : {AllKeys, QuitKeyOnly}) {
+        const int room = columns - int(ports.size()) - Length(DriveLabel) - Length(Gap) - Length(keys);
+        if (room >= FewestPathColumns) return ports + DriveLabel + PathEnd(drive, room) + Gap + keys;
+    }
     return ports + Gap + AllKeys;
 }
 
