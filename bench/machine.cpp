@@ -93,6 +93,11 @@ bool Machine::CheckComImage(const std::vector<uint8_t>& image, std::string& erro
     return true;
 }
 
+std::string Machine::StdoutProblem() const {
+    if (!Stdout_ || (std::fflush(Stdout_) == 0 && !std::ferror(Stdout_))) return "";
+    return "--stdout " + Settings.StdoutPath + ": could not write it whole";
+}
+
 bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     if (!CheckComImage(image, error)) return false;
     if (!Settings.StdoutPath.empty()) {

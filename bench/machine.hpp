@@ -145,6 +145,7 @@ struct RunReport {
     double StalledSeconds = 0;
     uint64_t KeyIrqs = 0;  // IRQ 1 deliveries (--key-irq on)
     std::string Pc;        // --pc, "" without it
+    std::vector<std::string> Unwritten;  // the outputs the run could not write whole, and why
     uint64_t TypedKeys = 0;  // presses of --key-every
 };
 
@@ -180,6 +181,9 @@ public:
 
     RunReport Report() const;
     const std::string& FaultMessage() const { return Fault_; }
+    // "" or why the file that receives handle 1 did not get every byte the
+    // program wrote (a full disk).
+    std::string StdoutProblem() const;
     RunEnding Ending() const { return Ending_; }
 
     Picoseconds Now() const { return Instructions_ * InstructionPs_ + ExtraPs_; }

@@ -15,6 +15,7 @@
 #include "bench/drivelock.hpp"
 #include "bench/machine.hpp"
 #include "bench/options.hpp"
+#include "bench/outputs.hpp"
 #include "bench/recorder.hpp"
 #include "bench/report.hpp"
 #include "bench/screenfile.hpp"
@@ -31,6 +32,14 @@ constexpr int ExitCodeUsage = 2;
 volatile std::sig_atomic_t StopSignal = 0;
 
 void StopOnSignal(int signal) { StopSignal = signal; }
+
+const char* SignalName(int signal) {
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGINT";
+    }
+}
 
 void CatchStopSignals() {
     struct sigaction action {};
@@ -82,32 +91,6 @@ public:
 
 namespace fs = std::filesystem;
 
-// Whether a file can be written there, found out without touching it: an
-// existing one must be writable and no folder (a device such as /dev/null
-// will do), a new one needs a writable folder.
-bool Writable(const std::string& path) {
-    std::error_code error;
-    if (fs::exists(path, error)) return !fs::is_directory(path, error) && ::access(path.c_str(), W_OK) == 0;
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
-}
-
-// The output paths are tried before the run, so that a run never ends with
-// its figures lost, and none is touched before the run can start: a file
-// that is there keeps its content until the run writes it. The snapshot
-// folder is made when its parent folder exists (never a whole missing path).
-std::string CheckOutputs(const std::vector<std::pair<std::string, std::string>>& files, const std::string& snapshots) {
-    for (const auto& [option, path] : files) {
-        if (!path.empty() && !Writable(path)) return option + " " + path + ": cannot write it";
-    }
-    if (snapshots.empty()) return "";
-    std::error_code ignored;
-    fs::create_directory(snapshots, ignored);
-    if (!fs::is_directory(snapshots, ignored)) return "--snapshots " + snapshots + ": cannot make that folder";
-    return "";
-}
-
 // Options that would do nothing in this run: a bad use, refused rather than
 // passed over in silence.
 std::string CheckUseless(const MachineSettings& settings, const std::string& captureChannel,
@@ -126,13 +109,6 @@ std::string CheckUseless(const MachineSettings& settings, const std::string& cap
         }
     }
     return "";
-}
-
-// The same file under two names: a recording must never be written over
-// the recording the run reads.
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
 }
 
 // The program's bytes, or a reason why there are none: a folder or any other
@@ -323,12 +299,6 @@ int main(int argc, char** argv) {
                          " (--ports gives 0 for it)");
         }
     }
-    for (int i = 0; i < 4; ++i) {
-        if (captureFiles[i].empty()) continue;
-        auto capture = std::make_shared<Capture>();
-        if (!LoadCapture(captureFiles[i], captureChannel, *capture, error)) return Usage(error);
-        settings.Captures[i] = capture;
-    }
     settings.JunkSeed = settings.Sensor.Seed ^ 0x5EED;
     settings.StallSeed = settings.Sensor.Seed;
     if (clockOption->count() == 0) SetClockToHostTime(settings);
@@ -344,16 +314,20 @@ int main(int argc, char** argv) {
     if (!(error = CheckUseless(settings, captureChannel, captureFiles, settings.Keys.value_or(std::vector<KeyStep>{}), snapshots)).empty()) {
         return Usage(error);
     }
-    for (const std::string& capture : captureFiles) {
-        if (!capture.empty() && !recordPath.empty() && SameFile(capture, recordPath)) {
-            return Usage("--record " + recordPath + ": that is the recording the sensor plays (--sensor ...=capture:" +
-                         capture + "); record to another file");
-        }
+    std::vector<RunFile> inputs = {{"the program", program}};
+    for (int i = 0; i < 4; ++i) {
+        if (!captureFiles[i].empty()) inputs.push_back({"--sensor COM" + std::to_string(i + 1) + "=capture:", captureFiles[i]});
     }
-    const std::vector<std::pair<std::string, std::string>> outputs = {
+    const std::vector<RunFile> outputs = {
         {"--report", reportPath}, {"--record", recordPath}, {"--sent", sentPath}, {"--stdout", stdoutPath}};
-    if (!(error = CheckOutputs(outputs, snapshots)).empty()) return Usage(error);
+    if (!(error = CheckRunFiles(inputs, outputs, snapshots)).empty()) return Usage(error);
     settings.StdoutPath = stdoutPath;
+    for (int i = 0; i < 4; ++i) {
+        if (captureFiles[i].empty()) continue;
+        auto capture = std::make_shared<Capture>();
+        if (!LoadCapture(captureFiles[i], captureChannel, *capture, error)) return Usage(error);
+        settings.Captures[i] = capture;
+    }
 
     std::vector<uint8_t> image;
     if (!ReadProgram(program, image, error)) return Usage(error);
@@ -392,18 +366,18 @@ int main(int argc, char** argv) {
             if (settings.Ports[i] != 0 && settings.Wirings[i] != Wiring::None) wired.push_back(i);
         }
         std::error_code ignored;
-        if (fs::exists(recordPath, ignored) && !fs::is_character_file(recordPath, ignored)) {
-            std::cerr << "pcsim: --record " << recordPath << ": the file there is replaced\n";
-        }
+        const bool replaced = fs::exists(recordPath, ignored) && !fs::is_character_file(recordPath, ignored);
         if (!recorder.Open(recordPath, wired, error)) return Usage(error);
+        if (replaced) std::cerr << "pcsim: --record " << recordPath << ": the file there is replaced\n";
         machine.Recorder = &recorder;
     }
-    machine.OnSnap = [&machine, &snapshots] {
+    bool snapshotsFailed = false;
+    machine.OnSnap = [&machine, &snapshots, &snapshotsFailed] {
         ++machine.SnapshotCount;
         if (snapshots.empty()) return;
         char name[16];
         std::snprintf(name, sizeof name, "%03d", machine.SnapshotCount);
-        if (!WriteSnapshot(machine.TheBios, snapshots, name)) std::cerr << "pcsim: cannot write snapshots in " << snapshots << "\n";
+        if (!WriteSnapshot(machine.TheBios, snapshots, name)) snapshotsFailed = true;
     };
 
     machine.StopSignal = &StopSignal;
@@ -421,21 +395,36 @@ int main(int argc, char** argv) {
         std::cerr << "pcsim: " << machine.FaultMessage() << "\n";
     } else if (machine.Script && !machine.Script->UsedUp() && machine.Ending() != RunEnding::TimeLimit) {
         size_t dropped = machine.Script->FinishAfterEnd(machine.OnSnap);
-        if (dropped > 0) {
+        if (dropped > 0 && machine.Ending() == RunEnding::Signal) {
+            std::cerr << "pcsim: stopped by " << SignalName(StopSignal) << " with " << dropped
+                      << " key or wait step(s) of the key script not used\n";
+        } else if (dropped > 0) {
             std::cerr << "pcsim: the program ended before the key script: " << dropped
                       << " key or wait step(s) not used\n";
         }
     }
-    if (machine.Recorder && !recorder.Close(machine.Now(), machine.Uarts, error)) std::cerr << "pcsim: " << error << "\n";
-    if (!snapshots.empty() && !WriteSnapshot(machine.TheBios, snapshots, "final")) {
-        std::cerr << "pcsim: cannot write snapshots in " << snapshots << "\n";
+    // Every output that could not be written whole is told once, and makes
+    // the run's exit code that of a bad use: a run whose figures are lost
+    // must not pass for one that went well.
+    std::vector<std::string> unwritten;
+    if (!(error = machine.StdoutProblem()).empty()) unwritten.push_back(error);
+    if (sent && (std::fflush(sent) != 0 || std::ferror(sent) || std::fclose(sent) != 0)) {
+        unwritten.push_back("--sent " + sentPath + ": could not write it whole");
     }
+    if (machine.Recorder && !recorder.Close(machine.Now(), machine.Uarts, error)) unwritten.push_back(error);
+    if (!snapshots.empty() && !WriteSnapshot(machine.TheBios, snapshots, "final")) snapshotsFailed = true;
+    if (snapshotsFailed) unwritten.push_back("--snapshots " + snapshots + ": could not write every snapshot whole");
+    for (const std::string& line : unwritten) std::cerr << "pcsim: " << line << "\n";
     if (!reportPath.empty()) {
-        std::ofstream report(reportPath);
-        report << ReportJson(machine.Report());
-        report.close();
-        if (!report) std::cerr << "pcsim: --report " << reportPath << ": cannot write it\n";
+        RunReport report = machine.Report();
+        report.Unwritten = unwritten;
+        std::ofstream file(reportPath);
+        file << ReportJson(report);
+        file.close();
+        if (!file) {
+            std::cerr << "pcsim: --report " << reportPath << ": could not write it whole\n";
+            unwritten.push_back(reportPath);
+        }
     }
-    if (sent) std::fclose(sent);
-    return code;
+    return unwritten.empty() ? code : ExitCodeUsage;
 }

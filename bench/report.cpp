@@ -17,10 +17,35 @@ double Rounded(double value, int decimals) {
     std::from_chars(text, written.ptr, rounded);
     return rounded;
 }
+using Json = nlohmann::ordered_json;
+
+// A value of the report's top level: numbers with a fraction in plain
+// decimals (0.00001, never 1e-05, which some readers of the report take
+// for text), everything else as JSON writes it, indented one level.
+std::string ValueText(const Json& value) {
+    if (value.is_number_float()) {
+        char text[64];
+        const auto written = std::to_chars(text, text + sizeof text, value.get<double>(), std::chars_format::fixed);
+        std::string number(text, written.ptr);
+        // A whole number stays a number with a fraction, as JSON readers
+        // and the earlier reports have it: 120.0.
+        return number.find('.') == std::string::npos ? number + ".0" : number;
+    }
+    std::string nested = value.dump(2);
+    for (size_t at = nested.find('\n'); at != std::string::npos; at = nested.find('\n', at + 3)) nested.insert(at + 1, "  ");
+    return nested;
+}
+
+std::string Dumped(const Json& json) {
+    std::string text = "{";
+    for (const auto& item : json.items()) {
+        text += (text.size() > 1 ? ",\n  " : "\n  ") + Json(item.key()).dump() + ": " + ValueText(item.value());
+    }
+    return text + "\n}\n";
+}
 }  // namespace
 
 std::string ReportJson(const RunReport& r) {
-    using Json = nlohmann::ordered_json;
     const HighReadMargins& m = r.HighReads;
     auto fraction = [](bool has, double value) { return has ? Json(Rounded(value, 4)) : Json(nullptr); };
     Json json;
@@ -67,7 +92,8 @@ std::string ReportJson(const RunReport& r) {
     json["key_irqs"] = r.KeyIrqs;
     json["pc"] = r.Pc;
     json["typed_keys"] = r.TypedKeys;
-    return json.dump(2) + "\n";
+    json["unwritten_outputs"] = r.Unwritten;
+    return Dumped(json);
 }
 
 }  // namespace Bench

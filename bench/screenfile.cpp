@@ -84,6 +84,10 @@ bool WriteSnapshot(const Bios& bios, const std::filesystem::path& folder, const 
     screen << ScreenText(bios);
     attrs << ScreenAttributes(bios);
     cursor << CursorText(bios);
+    // Closed here: what a full disk refuses shows only when the buffers go.
+    screen.close();
+    attrs.close();
+    cursor.close();
     return bool(screen) && bool(attrs) && bool(cursor);
 }
 

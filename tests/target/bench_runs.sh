@@ -154,6 +154,36 @@ if [ "$check_null" -eq 0 ] && [ ! -s "$work/null.err" ]; then
 else
   fail "--stdout and --report to /dev/null: exit code $check_null, $(head -2 "$work/null.err")"
 fi
+# expect WHAT GOT EXPECTED
+expect() { if [ "$2" = "$3" ]; then pass "$1: $2"; else fail "$1: '$2', expected '$3'"; fi; }
+# No output onto an input or another output: refused before the run, the
+# files' bytes as they were.
+cp "$dos/tests/tickcount.com" "$work/mine.com"
+printf 'a log line\r\n' > "$work/NAMERENO.CSV"
+"$pcsim" --keys "" --report "$work/./mine.com" "$work/mine.com" < /dev/null > /dev/null 2> "$work/refused.err"
+code=$?
+if [ "$code" -eq 2 ] && grep -qF "that is the program $work/mine.com, which the run reads" "$work/refused.err" \
+   && cmp -s "$dos/tests/tickcount.com" "$work/mine.com"; then
+  pass "--report onto the program refused, the program unchanged: $(cat "$work/refused.err")"
+else
+  fail "--report onto the program: exit code $code, $(head -2 "$work/refused.err")"
+fi
+refused "--sent $work/same.txt and --stdout $work/same.txt are one file" --keys "" --stdout "$work/same.txt" --sent "$work/same.txt"
+(cd "$work" && "$pcsim" --keys "" --record NAMERENO.CSV "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> refused.err)
+expect "--record NAMERENO.CSV: the refusal alone, the file kept" \
+  "$(cat "$work/refused.err" "$work/NAMERENO.CSV" | tr -d '\r' | tr '\n' '|')" \
+  "pcsim: --record NAMERENO.CSV: the name must end in .vcd or .sr|a log line|"
+# An output the run cannot write whole (a full disk) makes the exit code 2
+# with one line, and the report, where it can be written, says which.
+"$pcsim" --keys "" --stdout /dev/full --report "$work/full.json" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/full.err"
+code=$?
+expect "--stdout onto a full disk: exit code, line, report" \
+  "$code $(cat "$work/full.err") $(report_field "$work/full.json" unwritten_outputs)" \
+  '2 pcsim: --stdout /dev/full: could not write it whole ["--stdout /dev/full: could not write it whole"]'
+"$pcsim" --keys "" --report /dev/full "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/full.err"
+code=$?
+expect "--report onto a full disk: exit code and line" "$code $(cat "$work/full.err")" \
+  "2 pcsim: --report /dev/full: could not write it whole"
 
 # A program that is no file, or none at all: one line, exit code 2, and the
 # report of an earlier run left as it was (no output is touched before a run

@@ -130,7 +130,7 @@ refused "a recording that cannot be written" "--record $work/no/lines.vcd: canno
 # The recording the sensor plays is never recorded over, under whatever name.
 cp "$work/logging.vcd" "$work/mine.vcd"
 what="--record onto the played recording"
-refused "a recording over the one the sensor plays" "that is the recording the sensor plays" \
+refused "a recording over the one the sensor plays" "which the run reads" \
   --sensor "COM1=capture:$work/mine.vcd" --capture-channel COM1.DATA --record "$work/./mine.vcd"
 check "the played recording afterwards" "$(cmp -s "$work/logging.vcd" "$work/mine.vcd" && echo unchanged)" unchanged
 # Another file that is there is replaced, with a word about it.

@@ -54,6 +54,25 @@ TEST(MachineEnding, IsWrittenInTheReportInItsWords) {
 
 // The run's settings come behind every older field of the report, so that
 // readers of the report find those where they were.
+TEST(MachineReport, WritesFractionsInPlainDecimals) {
+    RunReport report;
+    report.StalledSeconds = 0.00001;
+    report.EmulatedSeconds = 120;
+    report.SkippedSeconds = 1234567.5;
+    report.Unwritten = {"--stdout /dev/full: could not write it whole"};
+    const std::string text = ReportJson(report);
+    for (const char* line : {"\"stalled_seconds\": 0.00001,", "\"emulated_seconds\": 120.0,",
+                             "\"skipped_seconds\": 1234567.5,", "\"margin_one_min\": null,",
+                             "\"critical_answers\": {\n    \"ignore\": 0,"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    }
+    const auto json = nlohmann::ordered_json::parse(text);
+    EXPECT_EQ(json["unwritten_outputs"][0], report.Unwritten[0]);
+    // Otherwise laid out as JSON's own two-space form.
+    const std::string plain = ReportJson(RunReport{});
+    EXPECT_EQ(plain, nlohmann::ordered_json::parse(plain).dump(2) + "\n");
+}
+
 TEST(MachineReport, GivesTheSensorTimingBehindTheOlderFields) {
     const struct {
         Dht22Timing Timing;
@@ -75,7 +94,9 @@ TEST(MachineReport, GivesTheSensorTimingBehindTheOlderFields) {
         EXPECT_LT(at("stalls"), at("stalled_seconds"));
         EXPECT_LT(at("stalled_seconds"), at("key_irqs"));
         EXPECT_LT(at("key_irqs"), at("pc"));
-        EXPECT_EQ(keys.back(), "typed_keys");
+        EXPECT_LT(at("pc"), at("typed_keys"));
+        EXPECT_EQ(keys.back(), "unwritten_outputs");
+        EXPECT_EQ(json["unwritten_outputs"], nlohmann::ordered_json::array());
         EXPECT_EQ(json["key_irqs"], 0);
         EXPECT_EQ(json["typed_keys"], 0);
         EXPECT_EQ(json["pc"], "");
