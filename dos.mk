@@ -1,5 +1,20 @@
 # The DOS build: VLHKOMER.COM and the DOS test programs, as 386 real-mode code
 # in the tiny model. Run from the top of the tree: make -f dos.mk
+
+# Two builds at once (two ./run, ./run and ./test, a make by hand) would
+# write the same objects together: the whole build runs under a lock of its
+# own, by running make once more inside flock. (./run and ./test hold their
+# own lock around both builds and take this one inside it, always in that
+# order.)
+ifndef DOS_BUILD_LOCK_HELD
+LOCKED_GOALS := $(or $(MAKECMDGOALS),all)
+$(firstword $(LOCKED_GOALS)):
+	@mkdir -p build
+	@DOS_BUILD_LOCK_HELD=1 flock build/.dos-build.lock $(MAKE) --no-print-directory -f dos.mk $(MAKECMDGOALS)
+$(wordlist 2,$(words $(LOCKED_GOALS)),$(LOCKED_GOALS)): $(firstword $(LOCKED_GOALS))
+	@:
+.PHONY: $(LOCKED_GOALS)
+else
 CXX := g++
 LD := ld
 OBJCOPY := objcopy
@@ -101,3 +116,4 @@ $(IMAGE): $(IMAGE_FILES) dos.mk
 .PHONY: all
 
 -include $(shell find $(OUT)/obj -name '*.d' 2>/dev/null)
+endif

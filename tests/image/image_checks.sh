@@ -3,7 +3,8 @@
 # same recipe, later, in another time zone and from copies of its files with
 # other file times, it is the same bytes; fsck.fat finds it clean; it holds
 # the volume label VLHKOMER and just VLHKOMER.COM, as built, and CTIMNE.TXT,
-# the guide as DOS text (ASCII, CR LF, at most 78 columns).
+# the guide as DOS text (ASCII, CR LF, at most 78 columns); and two builds
+# at once leave it whole.
 # Usage: tests/image/image_checks.sh [BUILD_DOS_DIR]
 set -uo pipefail
 # A folder given is taken from the caller's folder.
@@ -68,6 +69,30 @@ if [ "$bad_lines" -eq 0 ] && [ "$(tail -c 2 "$guide" | od -An -tx1 | tr -d ' ')"
 else
   fail "CTIMNE.TXT on the image: $bad_lines line(s) not ASCII with CR LF in 78 columns, or not docs/CTIMNE.TXT:"
   LC_ALL=C grep -naxvP '[\x20-\x7e]{0,78}\r' "$guide" | head -5
+fi
+
+# Two builds at once (two ./run, ./run and ./test) take turns: 20 rounds of
+# two makes that each link the program and make the image again, into a
+# copy of the build; after each, the program as built and the image whole.
+cp -a "$dos" "$work/par"
+whole=0
+for round in $(seq 20); do
+  rm -f "$work/par/VLHKOMER.elf" "$work/par/VLHKOMER.COM" "$work/par/VLHKOMER.IMG"
+  make -s -f dos.mk OUT="$work/par" "$work/par/VLHKOMER.IMG" > "$work/par.a" 2>&1 &
+  make -s -f dos.mk OUT="$work/par" "$work/par/VLHKOMER.IMG" > "$work/par.b" 2>&1
+  wait $!
+  if cmp -s "$work/par/VLHKOMER.COM" "$dos/VLHKOMER.COM" && fsck.fat -n "$work/par/VLHKOMER.IMG" > /dev/null 2>&1 \
+     && [ "$(mdir -b -i "$work/par/VLHKOMER.IMG" :: | tr '\n' ' ')" = "::/VLHKOMER.COM ::/CTIMNE.TXT " ] \
+     && [ ! -s "$work/par.a" ] && [ ! -s "$work/par.b" ]; then
+    whole=$((whole + 1))
+  else
+    echo "  round $round: $(cat "$work/par.a" "$work/par.b" | head -3)"
+  fi
+done
+if [ "$whole" -eq 20 ]; then
+  pass "two builds at once, 20 rounds: each left the program and a whole image, without an error"
+else
+  fail "two builds at once: $whole of 20 rounds whole"
 fi
 
 summary image

@@ -180,6 +180,11 @@ code=$?
 expect "--stdout onto a full disk: exit code, line, report" \
   "$code $(cat "$work/full.err") $(report_field "$work/full.json" unwritten_outputs)" \
   '2 pcsim: --stdout /dev/full: could not write it whole ["--stdout /dev/full: could not write it whole"]'
+ln -sf /dev/full "$work/full.vcd"
+"$pcsim" --keys "" --record "$work/full.vcd" --sensor COM1=dht22 "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/full.err"
+code=$?
+expect "--record onto a full disk: exit code and line" "$code $(cat "$work/full.err")" \
+  "2 pcsim: --record $work/full.vcd: the recording could not be written completely"
 "$pcsim" --keys "" --report /dev/full "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/full.err"
 code=$?
 expect "--report onto a full disk: exit code and line" "$code $(cat "$work/full.err")" \

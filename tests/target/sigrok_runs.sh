@@ -98,6 +98,8 @@ for stop in TERM:vcd HUP:sr; do
   want=$((128 + $(kill -l "$signal")))
   check "exit code" "$code" "$want"
   check "the report's ending" "$(report_field "$work/stop_$signal.json" ending)" signal
+  check "its line" "$(cat "$work/stop_$signal.err")" \
+    "pcsim: stopped by SIG$signal with 1 key or wait step(s) of the key script not used"
   exchanges=$(decoded "$work/stop_$signal.$kind" COM1.DATA | grep -c OK)
   check "the $kind recording read to its end (exchanges decoded, at least 3)" \
     "$([ "${exchanges:-0}" -ge 3 ] && echo yes)" yes
