@@ -57,6 +57,9 @@ public:
     // When a wait holds the script: the moment it ends; Never otherwise.
     Picoseconds ResumeAt() const { return Waiting_ ? ResumeAt_ : Never; }
     bool UsedUp() const { return Next_ >= Steps_.size(); }
+    // Whether the script waits for the program to be idle at the keyboard
+    // with no key waiting: a step is due at 'now', or the end.
+    bool WantsIdle(Picoseconds now) const { return !Waiting_ || now >= ResumeAt_; }
 
 private:
     std::vector<KeyStep> Steps_;

@@ -325,7 +325,7 @@ int Machine::Run() {
     Instructions_ = 0;
     while (!Ended_) {
         TakeStalls();
-        Typist_.TakeDue(Now(), Keys);
+        Typist_.TakeDue(Now(), Keys, Script && Script->WantsIdle(Now()));
         TakeTimerEdges();
         if (Now() >= Settings.Until) {
             Finish(ExitCodeTimeLimit, RunEnding::TimeLimit);

@@ -16,7 +16,7 @@ Picoseconds Typist::NextEvent() const { return std::min(Schedule_.NextStart(), R
 
 // A release falls due before the next press: presses are at least
 // Period - Jitter >= LeastPeriod apart, twice the hold.
-void Typist::TakeDue(Picoseconds now, Keyboard& keyboard) {
+void Typist::TakeDue(Picoseconds now, Keyboard& keyboard, bool hold) {
     while (NextEvent() <= now) {
         if (ReleaseAt_ <= Schedule_.NextStart()) {
             keyboard.Release(SpaceKey);
@@ -24,7 +24,9 @@ void Typist::TakeDue(Picoseconds now, Keyboard& keyboard) {
             continue;
         }
         const Picoseconds pressed = Schedule_.NextStart();
-        ReleaseAt_ = pressed + Schedule_.Take();
+        const Picoseconds held = Schedule_.Take();
+        if (hold) continue;
+        ReleaseAt_ = pressed + held;
         keyboard.Press(SpaceKey);
         ++Presses_;
     }

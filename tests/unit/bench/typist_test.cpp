@@ -78,6 +78,7 @@ TEST(Typist, TypesWhileTheProgramIsBusy) {
         machineSettings.KeyIrq = keyIrq;
         machineSettings.Typing = settings;
         machineSettings.StallSeed = Seed;
+        machineSettings.Keys.reset();  // no key script to wait for the keyboard
         auto machine = BenchTest::Loaded(spin, nullptr, machineSettings);
         EXPECT_EQ(machine->Run(), ExitCodeTimeLimit) << machine->FaultMessage();
         const RunReport report = machine->Report();
@@ -88,3 +89,27 @@ TEST(Typist, TypesWhileTheProgramIsBusy) {
 }
 
 }  // namespace
+
+// A program slower at taking a key than the typist is at pressing one: the
+// buffer would never be empty, and a key script that waits for an empty
+// one would wait for good. The typist lets its presses pass while the
+// script has a step due, so the script goes on and ends the run.
+TEST(Typist, NeverStarvesAKeyScript) {
+    Program slow;
+    slow.Sti().Emit({0xB4, 0x07, 0xCD, 0x21,  // mov ah,7 / int 21h: take a key
+                     0xBA, 0x14, 0x00,        // mov dx,20
+                     0xB9, 0xFF, 0xFF,        // mov cx,0FFFFh
+                     0xE2, 0xFE,              // loop $ (about 0.65 s in all at 2 MIPS)
+                     0x4A, 0x75, 0xF8,        // dec dx / jnz to mov cx
+                     0xEB, 0xEF});            // jmp to mov ah,0
+    MachineSettings settings = BenchTest::TestSettings(60);
+    settings.Mips = 2;
+    settings.Typing = {Milliseconds(300), 0};
+    settings.StallSeed = Seed;
+    auto machine = BenchTest::Loaded(slow, "wait:5000 'x' wait:5000", settings);
+    machine->Run();
+    const RunReport report = machine->Report();
+    EXPECT_EQ(report.Ending, RunEnding::EndOfKeyScript) << machine->FaultMessage();
+    EXPECT_GE(report.TypedKeys, 10u);
+    EXPECT_LT(report.EmulatedSeconds, 30);
+}
