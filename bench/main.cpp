@@ -82,6 +82,29 @@ std::string NotExpected(const std::vector<std::string>& extras) {
                                         : "The following argument was not expected: ") + list;
 }
 
+// CLI11's refusals in the words of the others, one line that says what to
+// do: "--mips: At Most 1 required but received 2" is an option given twice,
+// "--pc: 1 required TEXT:NAME missing" one given no value.
+std::string InOwnWords(const CLI::ParseError& error) {
+    std::string message = error.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    const size_t colon = message.find(": ");
+    const std::string name = message.substr(0, colon);
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && colon != std::string::npos) {
+        const size_t received = message.find("but received ");
+        if (message.find(": At Most ") == colon && received != std::string::npos) {
+            return name + ": given " + message.substr(received + 13) + " times; give it once";
+        }
+        if (message.size() > 8 && message.compare(message.size() - 8, 8, " missing") == 0) {
+            return name + ": no value after it; give it one";
+        }
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&error) && message.find("program") == 0) {
+        return "no program given: name the .COM file to run last";
+    }
+    return message;
+}
+
 // The help that follows ./run's own usage: the options without a usage
 // line of their own.
 class OptionsOnly : public CLI::Formatter {
@@ -253,7 +276,9 @@ int main(int argc, char** argv) {
                    "and --key-irq on together, each of them given on the command line wins wherever it stands")
         ->check(PcName());
     auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
-    app.add_option("--snapshots", snapshots, "folder for screens: NNN.txt, NNN.attr, final.*");
+    app.add_option("--snapshots", snapshots,
+                   "folder for screens: NNN.txt, NNN.attr and NNN.cursor of each snap, final.* of the last screen "
+                   "(made when its parent folder is there)");
     const std::string longestRun = std::to_string(LongestRunSeconds);
     auto* untilOption = app.add_option("--until", until,
                                        "emulated-time limit in seconds, 0 to " + longestRun +
@@ -273,11 +298,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ExtrasError&) {
         return Usage(NotExpected(app.remaining()) + HelpHint());
     } catch (const CLI::ParseError& e) {
-        // One line, as every other refusal: CLI11's own message names what
-        // it did not take (--help lists what it does).
-        std::string message = e.what();
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        return Usage(message + HelpHint());
+        return Usage(InOwnWords(e) + HelpHint());
     }
     keysGiven = keysOption->count() > 0;
     if (!pc.empty()) {

@@ -201,7 +201,7 @@ CLI::Validator FrameBits(Dht22Settings& sensor) {
                 sensor.UseFrame = true;
                 return std::string();
             },
-            "HEX"};
+            "HEX|many-ones"};
 }
 
 CLI::Validator FaultKind(Dht22Settings& sensor) {

@@ -14,6 +14,9 @@ host=$(cd "${2:-build/host}" && pwd)
 pcsim=$root/bench/pcsim
 source tests/target/checks.sh
 
+# expect WHAT GOT EXPECTED
+expect() { if [ "$2" = "$3" ]; then pass "$1: $2"; else fail "$1: '$2', expected '$3'"; fi; }
+
 # Runs pcsim with a fixed clock and a time limit, so that no run can hang.
 bench() { "$pcsim" --clock 2026-01-02T10:00:00 --until 600 "$@"; }
 
@@ -147,6 +150,15 @@ refused "--stall: wants PERIOD_MS:US[:JITTER_MS]" --keys "" --stall 0:5
 refused "--stall: wants PERIOD_MS:US[:JITTER_MS]" --keys "" --stall 10:10000
 refused "--stall: wants PERIOD_MS:US[:JITTER_MS]" --keys "" --stall 10:5:10
 refused "--stall: wants PERIOD_MS:US[:JITTER_MS]" --keys "" --stall 10
+refused "--mips: given 2 times; give it once" --keys "" --mips 1 --mips 2
+# CLI11's other refusals in the same words: an option without its value,
+# no program at all.
+for args in "--until" ""; do
+  "$pcsim" --keys "" ${args:+"$dos/tests/tickcount.com" $args} < /dev/null > /dev/null 2> "$work/refused.err"
+  code=$?
+  expect "pcsim --keys '' ${args:+PROGRAM $args}: exit code and line" "$code $(cat "$work/refused.err")" \
+    "2 pcsim: $([ -n "$args" ] && echo "--until: no value after it; give it one" || echo "no program given: name the .COM file to run last") (pcsim --help lists the options)"
+done
 "$pcsim" --keys "" --stdout /dev/null --report /dev/null "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/null.err"
 check_null=$?
 if [ "$check_null" -eq 0 ] && [ ! -s "$work/null.err" ]; then
@@ -154,8 +166,6 @@ if [ "$check_null" -eq 0 ] && [ ! -s "$work/null.err" ]; then
 else
   fail "--stdout and --report to /dev/null: exit code $check_null, $(head -2 "$work/null.err")"
 fi
-# expect WHAT GOT EXPECTED
-expect() { if [ "$2" = "$3" ]; then pass "$1: $2"; else fail "$1: '$2', expected '$3'"; fi; }
 # No output onto an input or another output: refused before the run, the
 # files' bytes as they were.
 cp "$dos/tests/tickcount.com" "$work/mine.com"
