@@ -183,6 +183,23 @@ refused "--sent $work/same.txt and --stdout $work/same.txt are one file" --keys 
 expect "--record NAMERENO.CSV: the refusal alone, the file kept" \
   "$(cat "$work/refused.err" "$work/NAMERENO.CSV" | tr -d '\r' | tr '\n' '|')" \
   "pcsim: --record NAMERENO.CSV: the name must end in .vcd or .sr|a log line|"
+# One bench a drive: a second bench on a folder that a running one holds
+# is refused with one line naming the holder; once it has ended, the folder
+# is free again.
+mkdir -p "$work/shared_drive"
+"$pcsim" --keys "wait:60000" --drive "$work/shared_drive" "$dos/VLHKOMER.COM" < /dev/null > /dev/null 2>&1 &
+holder=$!
+for _ in $(seq 50); do
+  "$pcsim" --keys "" --until 0 --drive "$work/shared_drive" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/second.err"
+  code=$?
+  [ "$code" -eq 2 ] && break
+  sleep 0.1
+done
+expect "a second bench on a held drive: exit code and line" "$code $(cat "$work/second.err")" \
+  "2 pcsim: the drive $work/shared_drive is in use by another bench (pid $holder); one bench a drive"
+kill "$holder"; wait "$holder" 2> /dev/null
+"$pcsim" --keys "" --until 0 --drive "$work/shared_drive" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/second.err"
+expect "the drive after its holder ended: exit code" "$?" 124
 # An output the run cannot write whole (a full disk) makes the exit code 2
 # with one line, and the report, where it can be written, says which.
 "$pcsim" --keys "" --stdout /dev/full --report "$work/full.json" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/full.err"
