@@ -148,7 +148,6 @@ struct DosFiles {
     // DOS checks it for devices as for files.
     uint16_t CheckAccess(uint16_t handle, bool write) const;
     int OpenFiles() const;
-    int64_t DiskFree() const { return DiskFree_; }
 
 private:
     struct OpenFile {

@@ -221,7 +221,7 @@ public:
     bool HookUnmapped(int type, uint64_t address, int size);
 
 private:
-    enum class Stop { None, Deadline, Exit, Fault, KeyboardWait, Idle, EndRun, Exception, Quit };
+    enum class Stop { None, Deadline, Exit, Fault, KeyboardWait, Idle, EndRun, Exception };
 
     Stop CheckBlock(uint64_t address);
     void FinishBlock(uint64_t next = UINT64_MAX);

@@ -26,12 +26,10 @@ bool Pic::WriteCommand(uint8_t value) {
                 break;
             }
         }
-        ++EndOfInterrupts;
         return true;
     }
     if ((value & 0xF8) == SpecificEoi) {
         Isr = uint8_t(Isr & ~(1u << (value & 7)));
-        ++EndOfInterrupts;
         return true;
     }
     if (value == Ocw3ReadIrr || value == Ocw3ReadIsr) {

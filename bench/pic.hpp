@@ -35,7 +35,6 @@ struct Pic {
     uint8_t Isr = 0;
     uint8_t Imr = 0;
     bool ReadIsr = false;
-    uint32_t EndOfInterrupts = 0;
 };
 
 }  // namespace Bench
