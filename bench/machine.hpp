@@ -162,7 +162,7 @@ class Machine {
 public:
     static constexpr uint16_t PspSegment = 0x0800;
     static constexpr size_t MaxComBytes = 0xFF00;  // 64 KiB less the PSP
-    static constexpr uint32_t ServiceCostUs = 20;
+    static constexpr uint32_t ServiceCostUs = Bench::ServiceCostUs;
     static constexpr uint32_t FewestIoNs = 50, MostIoNs = 10000;
     static constexpr Picoseconds PaceSlice = Milliseconds(10);
 

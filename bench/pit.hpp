@@ -12,12 +12,13 @@
 
 #include <stdint.h>
 
+#include "bench/pccosts.hpp"
 #include "bench/time.hpp"
 
 namespace Bench {
 
 struct Pit {
-    static constexpr uint32_t ClockHz = 1'193'182;
+    static constexpr uint32_t ClockHz = PitClockHz;
 
     // Command byte fields (port 43h).
     static constexpr uint8_t ChannelMask = 0xC0;

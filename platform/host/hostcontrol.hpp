@@ -28,12 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/pccosts.hpp"
 #include "platform/interrupts.hpp"
 
 namespace Host {
 
-constexpr uint64_t DosCallMicroseconds = 20;
-constexpr uint32_t PitClockHz = 1193182;
+constexpr uint64_t DosCallMicroseconds = Bench::ServiceCostUs;
+constexpr uint32_t PitClockHz = Bench::PitClockHz;
 
 // Thrown by Terminate after the exit procedures have run.
 struct ProgramExit {
