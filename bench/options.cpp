@@ -236,22 +236,6 @@ CLI::Validator OnOff(bool& value) {
             "on|off"};
 }
 
-const std::vector<PcProfile>& PcProfiles() {
-    const auto smi = [](uint64_t periodMs, uint64_t us, uint64_t jitterMs) {
-        return StallSeries{Milliseconds(periodMs), Microseconds(us), Milliseconds(jitterMs)};
-    };
-    static const std::vector<PcProfile> profiles{
-        {"386sx-16", 2.5, 900, 150, {}},
-        {"386dx-33", 8, 800, 150, {}},
-        {"486dx2-66", 25, 800, 200, {}},
-        {"p100", 100, 1000, 300, {smi(1000, 15, 0)}},
-        {"p200", 200, 1000, 300, {smi(1000, 15, 0)}},
-        {"p3-800", 800, 1300, 400, {smi(1000, 15, 0)}},
-        {"p3-800-usb", 800, 1300, 400, {smi(1000, 15, 0), smi(8, 150, 2)}},
-    };
-    return profiles;
-}
-
 CLI::Validator PcName() {
     std::vector<std::string> names;
     std::string wants = "wants one of ";

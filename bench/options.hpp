@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "bench/machine.hpp"
+#include "bench/pcs.hpp"
 
 namespace Bench {
 
@@ -52,18 +53,8 @@ CLI::Validator StallSchedule(std::vector<StallSeries>& series);
 CLI::Validator KeyEvery(TypistSettings& typing);
 // on | off.
 CLI::Validator OnOff(bool& value);
-// --pc NAME: a real PC's speed, port access time, BIOS tick and stalls
-// (the figures are explained in bench/README.md); each also sets
-// --key-irq on.
-struct PcProfile {
-    std::string Name;
-    double Mips;
-    uint32_t IoNs;
-    uint32_t BiosTick;
-    std::vector<StallSeries> Stalls;
-};
-const std::vector<PcProfile>& PcProfiles();
-// One of the names of PcProfiles().
+// --pc NAME: one of the names of PcProfiles() (bench/pcs.hpp), in any case;
+// each profile also sets --key-irq on.
 CLI::Validator PcName();
 // The options given on the command line: they win over the profile
 // wherever they stand.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <functional>
 #include <map>
 
@@ -213,38 +215,57 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
     EXPECT_EQ(settings.Hour * 3600 + settings.Minute * 60 + settings.Second, 86398);
 }
 
-TEST(Options, EachPcSetsTheSettingsOfItsRow) {
-    struct Row {
-        std::string Name;
-        double Mips;
-        uint32_t IoNs, BiosTick;
-        std::vector<std::array<Picoseconds, 3>> Stalls;  // period, length, jitter
-    };
-    const Picoseconds ms = PsPerMs, us = PsPerUs;
-    const Row rows[] = {
-        {"386sx-16", 2.5, 900, 150, {}},
-        {"386dx-33", 8, 800, 150, {}},
-        {"486dx2-66", 25, 800, 200, {}},
-        {"p100", 100, 1000, 300, {{1000 * ms, 15 * us, 0}}},
-        {"p200", 200, 1000, 300, {{1000 * ms, 15 * us, 0}}},
-        {"p3-800", 800, 1300, 400, {{1000 * ms, 15 * us, 0}}},
-        {"p3-800-usb", 800, 1300, 400, {{1000 * ms, 15 * us, 0}, {8 * ms, 150 * us, 2 * ms}}},
-    };
-    ASSERT_EQ(PcProfiles().size(), std::size(rows));
-    for (const Row& row : rows) {
-        MachineSettings settings;
-        ApplyPc(row.Name, {}, settings);
-        EXPECT_EQ(settings.Pc, row.Name);
-        EXPECT_EQ(settings.Mips, row.Mips) << row.Name;
-        EXPECT_EQ(settings.IoNs, row.IoNs) << row.Name;
-        EXPECT_EQ(settings.BiosTick, row.BiosTick) << row.Name;
-        EXPECT_TRUE(settings.KeyIrq) << row.Name;
-        ASSERT_EQ(settings.Stalls.size(), row.Stalls.size()) << row.Name;
-        for (size_t i = 0; i < row.Stalls.size(); ++i) {
-            EXPECT_EQ(settings.Stalls[i].Period, row.Stalls[i][0]) << row.Name;
-            EXPECT_EQ(settings.Stalls[i].Length, row.Stalls[i][1]) << row.Name;
-            EXPECT_EQ(settings.Stalls[i].Jitter, row.Stalls[i][2]) << row.Name;
+// The rows of bench/README.md's "Named PCs" table: | `NAME` | MIPS | IO_NS |
+// BIOS_TICK | stalls | why |, the stalls "none" or "US µs every PERIOD ms"
+// joined by " and ", each with ", jitter J ms" where it has one.
+std::vector<PcProfile> ReadmeProfiles() {
+    std::ifstream readme(std::filesystem::path(BENCH_SOURCE_ROOT) / "bench" / "README.md");
+    const std::regex row(R"(^\| `([a-z0-9-]+)` \| ([0-9.]+) \| ([0-9]+) \| ([0-9]+) \| ([^|]+) \|)");
+    const std::regex stall(R"(([0-9]+) µs every ([0-9]+) ms(, jitter ([0-9]+) ms)?)");
+    std::vector<PcProfile> profiles;
+    for (std::string line; std::getline(readme, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row)) continue;
+        PcProfile profile{m[1], std::stod(m[2]), uint32_t(std::stoul(m[3])), uint32_t(std::stoul(m[4])), {}};
+        const std::string stalls = m[5];
+        for (std::sregex_iterator s(stalls.begin(), stalls.end(), stall), end; s != end; ++s) {
+            const uint64_t jitter = (*s)[4].matched ? std::stoull((*s)[4]) : 0;
+            profile.Stalls.push_back(Smi(std::stoull((*s)[2]), std::stoull((*s)[1]), jitter));
         }
+        profiles.push_back(profile);
+    }
+    return profiles;
+}
+
+TEST(Options, TheReadmesTableOfPcsIsTheOneTheBenchRuns) {
+    const std::vector<PcProfile> readme = ReadmeProfiles();
+    ASSERT_EQ(readme.size(), PcProfiles().size());
+    for (size_t i = 0; i < readme.size(); ++i) {
+        const PcProfile& want = readme[i];
+        const PcProfile& have = PcProfiles()[i];
+        EXPECT_EQ(have.Name, want.Name);
+        EXPECT_EQ(have.Mips, want.Mips) << want.Name;
+        EXPECT_EQ(have.IoNs, want.IoNs) << want.Name;
+        EXPECT_EQ(have.BiosTick, want.BiosTick) << want.Name;
+        ASSERT_EQ(have.Stalls.size(), want.Stalls.size()) << want.Name;
+        for (size_t k = 0; k < want.Stalls.size(); ++k) {
+            EXPECT_EQ(have.Stalls[k].Period, want.Stalls[k].Period) << want.Name;
+            EXPECT_EQ(have.Stalls[k].Length, want.Stalls[k].Length) << want.Name;
+            EXPECT_EQ(have.Stalls[k].Jitter, want.Stalls[k].Jitter) << want.Name;
+        }
+    }
+}
+
+TEST(Options, EachPcSetsTheSettingsOfItsProfile) {
+    for (const PcProfile& profile : PcProfiles()) {
+        MachineSettings settings;
+        ApplyPc(profile.Name, {}, settings);
+        EXPECT_EQ(settings.Pc, profile.Name);
+        EXPECT_EQ(settings.Mips, profile.Mips) << profile.Name;
+        EXPECT_EQ(settings.IoNs, profile.IoNs) << profile.Name;
+        EXPECT_EQ(settings.BiosTick, profile.BiosTick) << profile.Name;
+        EXPECT_TRUE(settings.KeyIrq) << profile.Name;
+        EXPECT_EQ(settings.Stalls.size(), profile.Stalls.size()) << profile.Name;
     }
 }
 
