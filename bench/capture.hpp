@@ -17,6 +17,15 @@
 // Reading the files is libsigrok's: its session files (.sr) and every input
 // format it has (VCD among them). Not handled: analog channels (only logic
 // ones are searched), recordings whose sample rate libsigrok does not know.
+//
+// A value change dump holds only the changes, so a small file can stand for
+// any number of samples: its stretches without a change are read shortened
+// to the length of a start signal (which changes no answer and no start),
+// a time step finer than FinestVcdRate is read at that rate, and a time
+// stamp that goes back, lies beyond 64 bits or more than LongestRunSeconds
+// after the first refuses the file. So a VCD loads in time that grows with
+// its size, whatever its stamps say. A load that takes more than a couple of
+// seconds says how far it has got on stderr.
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +35,12 @@
 #include <vector>
 
 namespace Bench {
+
+// The finest time step a VCD is read at (1 us), the step of the bench's own
+// recordings: a level of an answer is 20 to 200 of them, and a still
+// stretch read shortened is never more than 500 samples, so that no VCD
+// costs more than a few hundred samples a time stamp.
+constexpr uint64_t FinestVcdRate = 1'000'000;
 
 struct RecordedAnswer {
     static constexpr size_t Levels = 84;

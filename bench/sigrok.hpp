@@ -24,9 +24,11 @@ namespace Bench {
     X(sr_session_run) X(sr_session_stop) X(sr_dev_inst_channels_get) X(sr_dev_inst_driver_get)                   \
     X(sr_dev_inst_user_new) X(sr_dev_inst_channel_add) X(sr_config_get) X(sr_input_scan_file)                    \
     X(sr_input_send) X(sr_input_end) X(sr_input_free) X(sr_input_dev_inst_get) X(sr_input_module_get)            \
-    X(sr_input_id_get) X(sr_output_find) X(sr_output_new) X(sr_output_send) X(sr_output_free)                     \
-    X(g_variant_get_uint64) X(g_variant_new_uint64) X(g_variant_unref) X(g_slist_append) X(g_slist_free)          \
-    X(g_string_sized_new) X(g_string_set_size) X(g_string_free)
+    X(sr_input_id_get) X(sr_input_new) X(sr_parse_period) X(sr_output_find) X(sr_output_new) X(sr_output_send)    \
+    X(sr_output_free) X(g_variant_get_uint64) X(g_variant_new_uint64) X(g_variant_new_int32) X(g_variant_ref_sink) \
+    X(g_variant_unref) X(g_slist_append) X(g_slist_free) X(g_string_sized_new) X(g_string_set_size)               \
+    X(g_string_free) X(g_hash_table_new_full) X(g_hash_table_insert) X(g_hash_table_destroy) X(g_str_hash)        \
+    X(g_str_equal)
 
 struct SigrokLibrary {
 #define BENCH_SIGROK_POINTER(name) decltype(&::name) name = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include "bench/capture.hpp"
 #include "bench/dht22.hpp"
 #include "bench/recorder.hpp"
+#include "bench/time.hpp"
 #include "bench/uart.hpp"
 #include "temp_folder.hpp"
 
@@ -63,29 +65,38 @@ protected:
     void SetUp() override { Folder = BenchTest::MakeTempFolder("benchcapture"); }
     void TearDown() override { fs::remove_all(Folder); }
 
-    // A value change dump at 1 us, each channel's levels from time 0, the
-    // recording ending with the longest channel's last level.
-    std::string WriteVcd(const std::string& name, const std::vector<std::pair<std::string, Levels>>& channels) {
+    // A value change dump, each channel's levels from fromUs, the recording
+    // ending with the longest channel's last level; ticksPerUs stamps to the
+    // microsecond of the time step.
+    static std::string VcdText(const std::vector<std::pair<std::string, Levels>>& channels,
+                               const std::string& timescale = "1 us", uint64_t ticksPerUs = 1, uint64_t fromUs = 0) {
         std::map<uint64_t, std::string> changes;
         uint64_t end = 0;
         for (size_t c = 0; c < channels.size(); ++c) {
             const char id = char('!' + c);
-            uint64_t t = 0;
+            uint64_t t = fromUs * ticksPerUs;
             for (const Level& level : channels[c].second) {
                 changes[t] += std::string(" ") + (level.High ? '1' : '0') + id;
-                t += level.Us;
+                t += level.Us * ticksPerUs;
             }
             end = std::max(end, t);
         }
-        std::ofstream vcd(Folder / name);
-        vcd << "$timescale 1 us $end\n$scope module test $end\n";
+        std::string vcd = "$timescale " + timescale + " $end\n$scope module test $end\n";
         for (size_t c = 0; c < channels.size(); ++c) {
-            vcd << "$var wire 1 " << char('!' + c) << " " << channels[c].first << " $end\n";
+            vcd += std::string("$var wire 1 ") + char('!' + c) + " " + channels[c].first + " $end\n";
         }
-        vcd << "$upscope $end\n$enddefinitions $end\n";
-        for (const auto& [t, text] : changes) vcd << "#" << t << text << "\n";
-        vcd << "#" << end << "\n";
+        vcd += "$upscope $end\n$enddefinitions $end\n";
+        for (const auto& [t, text] : changes) vcd += "#" + std::to_string(t) + text + "\n";
+        return vcd + "#" + std::to_string(end) + "\n";
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(Folder / name) << text;
         return (Folder / name).string();
+    }
+
+    std::string WriteVcd(const std::string& name, const std::vector<std::pair<std::string, Levels>>& channels) {
+        return Write(name, VcdText(channels));
     }
 
     // A FIFO that nothing writes: opening it for reading would wait forever.
@@ -178,6 +189,78 @@ TEST_F(Recordings, TheChannelIsTheNamedOneOrTheFirstThatHoldsAnAnswer) {
     EXPECT_NE(text.Error.find("libsigrok cannot load it"), std::string::npos) << text.Error;
 }
 
+size_t LinesIn(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// Time stamps that no recording of a sensor has refuse the file with the
+// reason; long stretches of a still line cost nothing and change no answer.
+TEST_F(Recordings, AVcdLoadsWhateverItsTimeStampsSay) {
+    const Levels two = High(100) + Start() + Answer(Frame1) + High(2000) + Start() + Answer(Frame2) + High(300);
+    const std::string vcd = VcdText({{"SDA", two}});
+    const std::string next = "line " + std::to_string(LinesIn(vcd) + 1) + ": ";
+    const std::string header = vcd.substr(0, vcd.find("#0"));
+    const uint64_t endStamp = std::stoull(vcd.substr(vcd.rfind('#') + 1));
+    const uint64_t longestUs = LongestRunSeconds * 1'000'000;
+    const std::string tooLong = " s after the first: longer than the bench can run (18000000 s)";
+    const std::string pastLongest = std::to_string(longestUs + 1'000'000);
+    const Levels dayBetween = High(100) + Start() + Answer(Frame1) + High(86'400'000'000) + Start() + Answer(Frame2) + High(300);
+    struct Case {
+        const char* What;
+        std::string Text;
+        std::vector<uint64_t> Frames;
+        std::string Error;
+    } cases[] = {
+        {"a time stamp beyond 64 bits", vcd + "#99999999999999999999\n", {},
+         next + "a time stamp beyond the largest that 64 bits hold (18446744073709551615)"},
+        {"the largest stamp, long after the first", vcd + "#18446744073709551615\n", {},
+         next + "time stamp #18446744073709551615 is 18446744073709" + tooLong},
+        {"a stamp just past the longest run", vcd + "#" + pastLongest + "\n", {},
+         next + "time stamp #" + pastLongest + " is 18000001" + tooLong},
+        {"the time going back", vcd + "#5 1!\n", {},
+         next + "time stamp #5 comes after #" + std::to_string(endStamp) + ": the time goes backwards"},
+        {"a day of still line between the answers", VcdText({{"SDA", dayBetween}}), {Frame1, Frame2}, ""},
+        {"a start low of an hour", VcdText({{"SDA", High(100) + Start(3'600'000'000) + Answer(Frame2) + High(300)}}),
+         {Frame2}, ""},
+        {"still for as long as the bench can run",
+         VcdText({{"SDA", High(100) + Start() + Answer(Frame1) + High(longestUs - 20'000) + High(300)}}), {Frame1}, ""},
+        {"a file cut in the second answer", vcd.substr(0, vcd.size() - 305), {Frame1}, ""},
+        {"a header cut short", header.substr(0, header.size() / 2), {},
+         "its VCD header has no end ($enddefinitions $end)"},
+        {"a time step of 0", "$timescale 0 us $end" + vcd.substr(vcd.find('\n')), {},
+         "its $timescale '0 us' is not a time step"},
+        {"no time step", vcd.substr(vcd.find('\n') + 1), {},
+         "the recording gives no sample rate (no $timescale in its VCD header)"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Write("absurd.vcd", c.Text);
+        Found found = Load(file);
+        EXPECT_EQ(found.Frames, c.Frames) << c.What << ": " << found.Error;
+        EXPECT_EQ(found.Error, c.Error.empty() ? "" : file + ": " + c.Error) << c.What;
+    }
+}
+
+// A time step finer than the finest rate is read at that rate, each level's
+// length divided down to it.
+TEST_F(Recordings, AFineTimeStepIsReadAtTheFinestRate) {
+    ASSERT_EQ(FinestVcdRate, 1'000'000u) << "the levels below are whole microseconds";
+    const Levels line = High(100) + Start() + Answer(Frame1) + High(2000) + Start() + Answer(Frame2) + High(300);
+    struct Case {
+        const char* Timescale;
+        uint64_t TicksPerUs;
+    } cases[] = {{"1 ps", 1'000'000}, {"10 ns", 100}, {"100 ns", 10}, {"1 us", 1}};
+    for (const Case& c : cases) {
+        Found found = Load(Write("fine.vcd", VcdText({{"SDA", line}}, c.Timescale, c.TicksPerUs)));
+        ASSERT_EQ(found.Frames, (std::vector<uint64_t>{Frame1, Frame2})) << c.Timescale << ": " << found.Error;
+        EXPECT_EQ(found.Got.SampleRate, FinestVcdRate) << c.Timescale;
+        const auto& samples = found.Got.Answers[1].Samples;
+        EXPECT_EQ(std::vector<uint32_t>(samples.begin(), samples.end()), Lengths(Answer(Frame2))) << c.Timescale;
+        // Nothing is made up before the first time stamp: the answer the
+        // recording begins in had its start before it.
+        const Levels late = Answer(Frame1) + High(2000) + Start() + Answer(Frame2) + High(300);
+        Found inAnswer = Load(Write("late.vcd", VcdText({{"SDA", late}}, c.Timescale, c.TicksPerUs, 5'000'000)));
+        EXPECT_EQ(inAnswer.Frames, std::vector<uint64_t>{Frame2}) << c.Timescale << ": " << inAnswer.Error;
+    }
+}
+
 TEST(RealRecording, TheSigrokExampleHoldsOneAnswer) {
     // Kept only in the shared folder beside the tree, not in the repository.
     const fs::path file =
@@ -193,6 +276,12 @@ TEST(RealRecording, TheSigrokExampleHoldsOneAnswer) {
     EXPECT_EQ(samples[1], 79u) << "answer low";
     EXPECT_EQ(samples[2], 81u) << "answer high";
     EXPECT_EQ(samples[83], 47u) << "final low";
+    // Every level as the loader has always found it.
+    const std::vector<uint32_t> recorded = {
+        22, 79, 81, 54, 27, 54, 26, 54, 27, 53, 27, 54, 27, 53, 27, 54, 73, 54, 26, 67, 74, 54, 73, 54, 27, 54, 73, 54,
+        27, 53, 27, 54, 26, 54, 73, 67, 27, 54, 26, 54, 27, 54, 26, 54, 27, 53, 27, 54, 27, 53, 26, 67, 74, 54, 73, 54,
+        74, 54, 26, 54, 74, 53, 74, 54, 74, 53, 26, 64, 74, 54, 73, 54, 27, 54, 26, 54, 27, 54, 26, 54, 27, 53, 73, 47};
+    EXPECT_EQ(std::vector<uint32_t>(samples.begin(), samples.end()), recorded);
 }
 
 // ---- Replay ---------------------------------------------------------------
@@ -309,6 +398,44 @@ TEST_P(LineRecordings, HoldTheExchangeAsTheSensorAnswered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, LineRecordings, ::testing::Values("vcd", "sr"));
+
+// A session file holds every sample; a VCD only the changes, its still
+// stretches read shortened: both give the same answers, level for level.
+TEST_F(Recordings, TheBenchsVcdAndSessionFileHoldTheSameAnswers) {
+    Dht22Settings model;
+    model.RandomHumidity = model.RandomTemperature = true;
+    model.JitterUs = 3;
+    std::array<Uart, 4> uarts;
+    auto sensor = std::make_shared<Dht22>(model);
+    std::vector<uint64_t> sent;
+    sensor->FrameSent = [&sent](uint64_t frame) { sent.push_back(frame); };
+    uarts[0].Attach(sensor);
+    LineRecorder vcd, sr;
+    std::string error;
+    const std::string vcdFile = (Folder / "lines.vcd").string(), srFile = (Folder / "lines.sr").string();
+    ASSERT_TRUE(vcd.Open(vcdFile, {0}, error)) << error;
+    ASSERT_TRUE(sr.Open(srFile, {0}, error)) << error;
+    auto write = [&](uint64_t ms, uint8_t mcr) {
+        vcd.Advance(Milliseconds(ms), uarts);
+        sr.Advance(Milliseconds(ms), uarts);
+        uarts[0].Write(Uart::ModemControl, mcr, Milliseconds(ms));
+    };
+    write(10, Uart::McrRts);
+    for (uint64_t request : {1500, 3500, 5500, 12'000}) {  // the last after a long pause
+        write(request, Uart::McrRts | Uart::McrDtr);
+        write(request + 2, Uart::McrRts);
+    }
+    ASSERT_TRUE(vcd.Close(Milliseconds(12'100), uarts, error)) << error;
+    ASSERT_TRUE(sr.Close(Milliseconds(12'100), uarts, error)) << error;
+
+    Found fromVcd = Load(vcdFile), fromSr = Load(srFile);
+    ASSERT_EQ(fromSr.Frames, sent) << fromSr.Error;
+    ASSERT_EQ(fromVcd.Frames, sent) << fromVcd.Error;
+    ASSERT_EQ(sent.size(), 4u);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(fromVcd.Got.Answers[i].Samples, fromSr.Got.Answers[i].Samples) << "answer " << i;
+    }
+}
 
 TEST_F(Recordings, ARecordingThatCannotBeWrittenIsRefused) {
     LineRecorder recorder;
