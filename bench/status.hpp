@@ -1,25 +1,36 @@
 // The status line beneath the interactive screen: what hangs on each serial
-// port of the BIOS table (a DHT22 with its values or frame, a replayed
+// port of the BIOS table (a DHT22 with its values, frame or fault, a replayed
 // recording, an open line, nothing), the folder that is the PC's drive
 // (where a log lands) and the keys that break and leave; and how the PC's
 // 80x25 screen and that line share a terminal of a given size.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "bench/machine.hpp"
 
 namespace Bench {
 
+// What hangs on each port: "COM1:DHT22 45.6% 23.4C  COM2:-". A sensor made
+// to misbehave on every request shows its fault instead of the values it
+// never sends ("DHT22 silent"), one that misbehaves on every n-th shows both.
 std::string PortsStatus(const MachineSettings& settings);
 
-// The whole status line for a terminal of that many columns: the ports,
-// the drive's folder and the keys. A folder too long for the line keeps its
-// end (the folder's own name) behind "..."; to make room for it the keys
-// shrink to F12 alone (F11 is also named in the window's title). When even
-// that leaves too little of the folder, the line is the ports and the keys
-// (the folder is in the title).
-std::string StatusLine(const std::string& ports, const std::string& drive, int columns);
+// The whole status line for a terminal of that many columns: the ports, the
+// drive's folder, a note (the clock's lag, when there is one) and the keys
+// that break and leave, which it always ends with. What gives way when the
+// line is too long, in turn: the folder keeps its end (the folder's own name)
+// behind "...", the keys shrink to shorter forms (down to "F12 quits"; the
+// window's title names them all), the ports keep their start before "..."
+// (never fewer than a port's worth of columns), and last the folder gives
+// way (it is in the title too) and the ports have its room.
+std::string StatusLine(const std::string& ports, const std::string& drive, int columns,
+                       const std::string& note = "");
+
+// The status line's note of a PC clock that has fallen behind the host's
+// by a second or more ("clock 12 s behind"), else "".
+std::string LagNote(std::chrono::nanoseconds lag);
 
 // The end of a path in at most that many columns: "..." and the path's end
 // from a '/' on, or as much of its end as fits when no '/' comes late enough.
@@ -45,8 +56,8 @@ struct ScreenFit {
 };
 ScreenFit FitScreen(int lines, int columns, int cursorRow);
 
-// The keys that leave and break, for the window's title when the status
-// line does not fit.
+// The keys that leave and break, all of their forms, for the window's
+// title (the status line may have room for the shortest only).
 extern const char* const KeysHint;
 
 }  // namespace Bench

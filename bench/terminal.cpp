@@ -1,9 +1,12 @@
 #include "bench/terminal.hpp"
 
 #include <ncurses.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <thread>
 
 #include "bench/screenfile.hpp"
@@ -14,10 +17,19 @@ namespace Bench {
 
 namespace {
 constexpr auto DrawInterval = std::chrono::milliseconds(33);
-constexpr auto MostSleep = std::chrono::milliseconds(20);
-// When the host falls this far behind, pacing starts again from now rather
-// than racing to catch up.
-constexpr auto MostLag = std::chrono::milliseconds(500);
+// Esc is a key of its own in the program's menus: ncurses waits only this
+// long for the rest of an escape sequence before it gives Esc, and the
+// translation takes the bytes of a sequence still not complete after this
+// long without a byte as keys of their own.
+constexpr auto EscDelay = std::chrono::milliseconds(25);
+
+// Set by SIGCONT: the process has stood (job control, or SIGSTOP) and the
+// PC is to catch up with the host's clock. ncurses's own SIGTSTP handler
+// leaves the terminal as it found it before the stop and takes it back
+// after.
+volatile std::sig_atomic_t Continued = 0;
+void OnContinue(int) { Continued = 1; }
+struct sigaction FormerContinue {};
 
 // DOS colour numbers to curses colours.
 constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -31,14 +43,25 @@ Terminal::Terminal(std::string ports, std::string drive) : Ports_(std::move(port
     // folder the line has to shorten (terminals without titles ignore this).
     std::printf("\033]2;pcsim: %s; drive: %s\007", KeysHint, Drive_.c_str());
     std::fflush(stdout);
-    initscr();
+    // newterm rather than initscr, which ends the process by itself on a
+    // terminal it cannot use; TerminalProblem has told the bench's user
+    // about such a terminal before the run already.
+    Screen_ = newterm(nullptr, stdout, stdin);
+    if (!Screen_) {
+        const char* term = std::getenv("TERM");
+        std::fprintf(stderr, "pcsim: TERM=%s: ncurses cannot use this terminal\n", term ? term : "");
+        std::exit(2);
+    }
     raw();
     noecho();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    // Esc is a key of its own in the program's menus: wait only briefly for
-    // the rest of an escape sequence before taking it as Esc.
-    set_escdelay(25);
+    set_escdelay(int(EscDelay.count()));
+    struct sigaction action {};
+    action.sa_handler = OnContinue;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCONT, &action, &FormerContinue);
     if (has_colors()) {
         start_color();
         Colour16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -51,7 +74,11 @@ Terminal::Terminal(std::string ports, std::string drive) : Ports_(std::move(port
     }
 }
 
-Terminal::~Terminal() { endwin(); }
+Terminal::~Terminal() {
+    endwin();
+    delscreen(Screen_);
+    sigaction(SIGCONT, &FormerContinue, nullptr);
+}
 
 int Terminal::KeyWordOf(int curses) {
     switch (curses) {
@@ -96,7 +123,7 @@ void Terminal::Draw(const Machine& machine) {
     }
     if (fit.StatusLine || !fit.Warning.empty()) {
         attrset(A_REVERSE);
-        std::string line = fit.StatusLine ? StatusLine(Ports_, Drive_, COLS) : fit.Warning;
+        std::string line = fit.StatusLine ? StatusLine(Ports_, Drive_, COLS, LagNote(Pacing_.Lag())) : fit.Warning;
         line.resize(size_t(std::max(COLS, 0)), ' ');
         mvaddnstr(rows, 0, line.c_str(), COLS);  // the row beneath the PC rows shown
         attrset(A_NORMAL);
@@ -110,45 +137,86 @@ void Terminal::Draw(const Machine& machine) {
     refresh();
 }
 
-bool Terminal::Pace(Machine& machine) {
-    auto host = std::chrono::steady_clock::now();
-    if (!Started_) {
-        Started_ = true;
-        HostStart_ = host;
-        EmulatedStart_ = machine.Now();
-        LastDraw_ = host - DrawInterval;
-    }
-    // Bytes go to the translation as they come; the keys curses knows
-    // itself as their key words.
+bool Terminal::ReadTyped() {
+    bool typed = false;
     for (int ch; (ch = getch()) != ERR;) {
-        if (ch < 256) {
-            Typed_.push_back(ch);
-            continue;
-        }
         if (ch == KEY_RESIZE) {
             clear();  // nothing of the old layout stays behind
             continue;
         }
-        int word = KeyWordOf(ch);
-        if (word == QuitKey) return false;
-        if (word == BreakKey) Typed_.push_back(Typed::Break);
+        typed = true;
+        if (ch < 256) {  // bytes go to the translation as they come
+            Typed_.push_back(ch);
+            continue;
+        }
+        const int word = KeyWordOf(ch);
+        if (word == QuitKey || word == BreakKey) Typed_.push_back(word);
         else if (word > 0) Typed_.push_back(Typed::Word(uint16_t(word)));
+        else beep();  // a key the PC does not have
     }
-    TranslateTyped(Typed_, Waiting_);
+    return typed;
+}
+
+bool Terminal::Pace(Machine& machine) {
+    auto host = std::chrono::steady_clock::now();
+    // The flag after the clock: a stop before the clock was read has set
+    // it. Then the clock once more, so that the time that stood is in it and
+    // the pacing knows it for a stop, never for a slow host.
+    if (Continued != 0) {
+        Continued = 0;
+        Pacing_.Stopped();
+        clear();  // the terminal has shown other things meanwhile
+        host = std::chrono::steady_clock::now();
+    }
+    if (!Started_) {
+        Started_ = true;
+        LastDraw_ = host - DrawInterval;
+        LastTyped_ = host;
+    }
+    if (ReadTyped()) LastTyped_ = host;
+    if (TranslateTyped(Typed_, Waiting_, host - LastTyped_ >= EscDelay) > 0) beep();
+    if (std::find(Waiting_.begin(), Waiting_.end(), Typed::Quit) != Waiting_.end()) return false;
     FeedKeys(Waiting_, machine.Keys);
     if (host - LastDraw_ >= DrawInterval) {
         Draw(machine);
         LastDraw_ = host;
     }
-    auto emulated = std::chrono::nanoseconds((machine.Now() - EmulatedStart_) / 1000);
-    auto real = host - HostStart_;
-    if (emulated > real) {
-        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(emulated - real, MostSleep));
-    } else if (real - emulated > MostLag) {
-        HostStart_ = host;
-        EmulatedStart_ = machine.Now();
-    }
+    const auto wait = Pacing_.Pace(host.time_since_epoch(), machine.Now());
+    if (wait > wait.zero()) std::this_thread::sleep_for(wait);
     return true;
+}
+
+}  // namespace Bench
+
+// term.h last: its capability macros (columns, lines and hundreds more)
+// would stand for the names above.
+#include <term.h>
+
+namespace Bench {
+
+std::string TerminalProblem() {
+    if (!isatty(STDOUT_FILENO)) {
+        return "standard output is no terminal, the screen would go into a file: give --keys for a scripted run, "
+               "or run it in a terminal";
+    }
+    const char* term = std::getenv("TERM");
+    const std::string named = std::string("TERM=") + (term ? term : "");
+    if (!term || !*term) {
+        return "TERM is not set, so the terminal's kind is not known: set it, e.g. TERM=xterm-256color";
+    }
+    int status = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+        if (status == 1) return named + ": a hardcopy terminal cannot show the PC's screen; try TERM=xterm-256color";
+        if (status == -1) return "this system has no terminal descriptions (terminfo); install them (ncurses-base)";
+        return named + ": this system has no description of that terminal; try TERM=xterm-256color";
+    }
+    const char* address = tigetstr("cup");
+    const bool placesCursor = address && address != reinterpret_cast<char*>(-1);
+    del_curterm(cur_term);
+    if (!placesCursor) {
+        return named + ": that terminal cannot place its cursor to draw the PC's screen; try TERM=xterm-256color";
+    }
+    return "";
 }
 
 }  // namespace Bench

@@ -4,12 +4,24 @@
 //
 // The terminal gives bytes (UTF-8 for anything beyond ASCII) and, for the
 // keys it knows itself (arrows, function keys), codes from 256 on that the
-// front end turns into key words first (Typed::Word). An Alt or Meta key
-// comes from a terminal as Esc followed by the key: an Esc with a letter,
-// a digit, '-' or '=' right behind it in the same burst is that Alt key, the
-// PC's extended key (0 and its scan code); Esc followed by anything else is
-// dropped with it. A character beyond ASCII is given as its code page 437
-// character where there is one, else dropped; never as two characters.
+// front end turns into key words first (Typed::Word). Nothing typed is lost
+// for what comes before it:
+// - An Alt or Meta key comes from a terminal as Esc followed by the key: an
+//   Esc with a letter, a digit, '-' or '=' right behind it in the same
+//   burst is that Alt key, the PC's extended key (0 and its scan code).
+// - An escape sequence that the front end did not know as a key (Esc '['
+//   parameters and a final byte, Esc 'O' and a byte) is one key: the
+//   arrows, Home, End, Ins, Del, PgUp, PgDn and F1-F12 as their keys (F11
+//   and F12 as Ctrl-Break and the bench's quit, for a terminal description
+//   that lacks them), any other sequence refused whole.
+// - Esc followed by anything else is the Esc key, and then that key.
+// - A character beyond ASCII in UTF-8 is given as its code page 437
+//   character where there is one, else refused; never as two characters. A
+//   byte that is no part of a valid UTF-8 sequence is a key of its own, read
+//   as a Latin-1 character (from a terminal that is not set to UTF-8).
+// - Ctrl-\ (1Ch) is Ctrl-Break and Ctrl-] (1Dh) the bench's quit, the same
+//   as F11 and F12 on every terminal, raw mode passes them as bytes; the
+//   program uses neither.
 #pragma once
 
 #include <stdint.h>
@@ -23,17 +35,24 @@ namespace Bench {
 
 struct Typed {
     static constexpr int WordFlag = 0x10000;  // a key word the front end already made
+    static constexpr int Quit = -1;           // leave the bench
     static constexpr int Break = -2;          // Ctrl-Break
     static int Word(uint16_t word) { return WordFlag | word; }
 };
 
-// Takes what it can from the front of typed (bytes and Typed::Word codes;
-// a UTF-8 sequence not yet complete at the end stays) and appends key words,
-// or Typed::Break, to keys.
-void TranslateTyped(std::deque<int>& typed, std::deque<int>& keys);
+// Takes what it can from the front of typed (bytes, Typed::Word codes,
+// Typed::Break and Typed::Quit) and appends key words, Typed::Break or
+// Typed::Quit to keys. A UTF-8 or escape sequence that is not complete yet at
+// the end stays for the rest of it, until burstOver says that no more of it
+// will come: then its bytes are keys of their own. A lone Esc at the end is
+// the Esc key at once (the front end has waited for what follows already).
+// Returns the keys refused, taken without a key for the PC (the front end
+// beeps for them).
+int TranslateTyped(std::deque<int>& typed, std::deque<int>& keys, bool burstOver);
 
 // Moves keys into the BIOS buffer while it has room; a Ctrl-Break is
-// pressed when its turn comes. Keys that do not fit wait for the next call.
+// pressed when its turn comes. Keys that do not fit wait for the next call,
+// and so does a Typed::Quit with what follows it (the front end acts on it).
 void FeedKeys(std::deque<int>& keys, Keyboard& keyboard);
 
 }  // namespace Bench

@@ -183,23 +183,6 @@ refused "--sent $work/same.txt and --stdout $work/same.txt are one file" --keys 
 expect "--record NAMERENO.CSV: the refusal alone, the file kept" \
   "$(cat "$work/refused.err" "$work/NAMERENO.CSV" | tr -d '\r' | tr '\n' '|')" \
   "pcsim: --record NAMERENO.CSV: the name must end in .vcd or .sr|a log line|"
-# One bench a drive: a second bench on a folder that a running one holds
-# is refused with one line naming the holder; once it has ended, the folder
-# is free again.
-mkdir -p "$work/shared_drive"
-"$pcsim" --keys "wait:60000" --drive "$work/shared_drive" "$dos/VLHKOMER.COM" < /dev/null > /dev/null 2>&1 &
-holder=$!
-for _ in $(seq 50); do
-  "$pcsim" --keys "" --until 0 --drive "$work/shared_drive" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/second.err"
-  code=$?
-  [ "$code" -eq 2 ] && break
-  sleep 0.1
-done
-expect "a second bench on a held drive: exit code and line" "$code $(cat "$work/second.err")" \
-  "2 pcsim: the drive $work/shared_drive is in use by another bench (pid $holder); one bench a drive"
-kill "$holder"; wait "$holder" 2> /dev/null
-"$pcsim" --keys "" --until 0 --drive "$work/shared_drive" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/second.err"
-expect "the drive after its holder ended: exit code" "$?" 124
 # An output the run cannot write whole (a full disk) makes the exit code 2
 # with one line, and the report, where it can be written, says which.
 "$pcsim" --keys "" --stdout /dev/full --report "$work/full.json" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2> "$work/full.err"
@@ -416,6 +399,12 @@ for size in $run_sizes; do
   done
 done
 sleep 0.2
+# One bench a drive: a second ./run in a folder where one runs is refused
+# with one line naming the holder.
+(cd "$work/tty80x26" && "$root/run" --keys "" < /dev/null > /dev/null 2> second.err)
+expect "a second ./run in the folder of a running one: exit code and line" \
+  "$? $(sed 's/(pid [0-9]*)/(pid N)/' "$work/tty80x26/second.err")" \
+  "2 run: the drive $work/tty80x26 is in use by another bench (pid N); one bench a drive"
 for size in $run_sizes; do
   pane "$size" > "$work/tty$size/pane.txt"
   tmux -L run-test display-message -p -t "s$size" '#{pane_title}' > "$work/tty$size/title.txt" 2> /dev/null
@@ -425,6 +414,8 @@ for size in $run_sizes; do
   for _ in $(seq 50); do [ -s "$work/tty$size/code" ] && break; sleep 0.1; done
 done
 tmux -L run-test kill-server 2> /dev/null
+"$pcsim" --keys "" --until 0 --drive "$work/tty80x26" "$dos/tests/tickcount.com" < /dev/null > /dev/null 2>&1
+expect "the folder once that ./run has ended: exit code" "$?" 124
 # The newest logging line: the last one on the terminal, with a blank row
 # below it that is not the terminal's last row.
 newest_in_view() {  # SIZE

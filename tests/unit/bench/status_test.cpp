@@ -33,6 +33,19 @@ TEST(Status, EachPortOfTheTableWithWhatHangsOnIt) {
          },
          "COM1:DHT22 rnd% day -5.5-10C"},
         {[](MachineSettings& s) { s.Sensor.TemperatureTenths = -5; }, "COM1:DHT22 45.6% -0.5C"},
+        // A sensor that never sends its values shows why instead of them.
+        {[](MachineSettings& s) { s.Sensor.Fault = Dht22Fault::Silent; }, "COM1:DHT22 silent"},
+        {[](MachineSettings& s) { s.Sensor.Fault = Dht22Fault::StuckLow; }, "COM1:DHT22 stuck low"},
+        {[](MachineSettings& s) {
+             s.Sensor.Fault = Dht22Fault::Truncated;
+             s.Sensor.TruncatedBits = 12;
+         },
+         "COM1:DHT22 cut after 12 bits"},
+        {[](MachineSettings& s) {
+             s.Sensor.Fault = Dht22Fault::Silent;
+             s.Sensor.FaultEvery = 3;
+         },
+         "COM1:DHT22 45.6% 23.4C, 1 in 3 silent"},
     };
     for (const auto& c : cases) {
         MachineSettings settings;
@@ -41,32 +54,66 @@ TEST(Status, EachPortOfTheTableWithWhatHangsOnIt) {
     }
 }
 
-// The whole line at a terminal's width: the folder in full when it fits,
-// else its end behind "..." (from a '/' on), the keys shrinking to F12 to
-// make room; with too little room left the folder gives way (it is also in
+// The whole line at a terminal's width, always ending with the key that
+// leaves: the folder in full when it fits, else its end behind "..." (from a
+// '/' on), the keys shrinking to make room; then the ports keep their start
+// behind "..."; with too little room left the folder gives way (it is also in
 // the window's title).
-TEST(StatusLine, TheDrivesFolderInTheRoomTheLineLeaves) {
+TEST(StatusLine, TheKeysAlwaysAndTheRestInTheRoomTheyLeave) {
     const std::string day = "COM1:DHT22 day 43-55% day 20-24C";  // 32 columns
     const std::string fixed = "COM1:DHT22 45.6% 23.4C";          // 22 columns
+    const std::string many =
+        "COM1:replay a-very-long-capture-name-from-tuesday.sr (120)  COM2:DHT22 45.6% 23.4C  COM3:open";
+    const std::string home = "/home/ana", logs = "/home/ana/projects/vlhkomer/logs";
+    const std::string lag = "clock 12 s behind";
     struct Case {
         std::string Ports, Drive;
         int Columns;
-        std::string Line;
+        std::string Note, Line;
     };
     const Case cases[] = {
-        {day, "/home/ana", 80, day + "  drive: /home/ana  F11 Ctrl-Break  F12 quits"},
-        {day, "/home/ana/projects/vlhkomer/logs", 80, day + "  drive: .../projects/vlhkomer/logs  F12 quits"},
-        {fixed, "/home/ana/projects/vlhkomer/logs", 80, fixed + "  drive: .../vlhkomer/logs  F11 Ctrl-Break  F12 quits"},
-        {day, "/home/ana/projects/vlhkomer/logs", 132, day + "  drive: /home/ana/projects/vlhkomer/logs  F11 Ctrl-Break  F12 quits"},
-        {day, "/a-folder-name-longer-than-the-room-on-the-line", 80, day + "  drive: ...than-the-room-on-the-line  F12 quits"},
-        {day, "/home/ana/projects/vlhkomer/logs", 60, day + "  F11 Ctrl-Break  F12 quits"},
+        {day, home, 132, "", day + "  drive: /home/ana  F11/Ctrl-\\ Ctrl-Break  F12/Ctrl-] quits"},
+        {day, logs, 132, "", day + "  drive: " + logs + "  F11/Ctrl-\\ Ctrl-Break  F12/Ctrl-] quits"},
+        {day, home, 80, "", day + "  drive: /home/ana  F11 Ctrl-Break  F12 quits"},
+        {day, logs, 80, "", day + "  drive: .../vlhkomer/logs  F12/Ctrl-] quits"},
+        {fixed, logs, 80, "", fixed + "  drive: .../vlhkomer/logs  F11 Ctrl-Break  F12 quits"},
+        {day, "/a-folder-name-longer-than-the-room-on-the-line", 80, "",
+         day + "  drive: ...e-room-on-the-line  F12/Ctrl-] quits"},
+        {day, logs, 60, "", day + "  F11 Ctrl-Break  F12 quits"},
+        {fixed, home, 80, lag, fixed + "  drive: /home/ana  clock 12 s behind  F12/Ctrl-] quits"},
+        {many, home, 80, "", "COM1:replay a-very-long-capture-...  drive: /home/ana  F11 Ctrl-Break  F12 quits"},
+        {many, logs, 80, "", "COM1:replay a-very-long-capture-na...  drive: .../logs  F12/Ctrl-] quits"},
+        {many, logs, 80, lag, "COM1:replay a-very-long-capture...  clock 12 s behind  F11 Ctrl-Break  F12 quits"},
+        {many, logs, 50, "", "COM1:replay a-very-long-captu...  F12/Ctrl-] quits"},
+        {many, logs, 20, "", "COM1:r...  F12 quits"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Drive + " in " + std::to_string(c.Columns));
-        const std::string line = StatusLine(c.Ports, c.Drive, c.Columns);
+        SCOPED_TRACE(c.Ports + " " + c.Drive + " in " + std::to_string(c.Columns));
+        const std::string line = StatusLine(c.Ports, c.Drive, c.Columns, c.Note);
         EXPECT_EQ(line, c.Line);
         EXPECT_LE(line.size(), size_t(c.Columns));
+        EXPECT_EQ(line.substr(line.size() - 5), "quits");
     }
+}
+
+// A cut of the ports never leaves half of a character beyond ASCII.
+TEST(StatusLine, ThePortsCutBetweenCharacters) {
+    const std::string ports = "COM1:replay měření-v-obývacím-pokoji-a-v-ložnici-ve-středu.sr (40)";
+    for (int columns = 60; columns <= 80; ++columns) {
+        const std::string line = StatusLine(ports, "/home/ana", columns);
+        const std::string start = line.substr(0, line.find("..."));
+        ASSERT_LT(start.size(), ports.size()) << columns;
+        EXPECT_EQ(ports.compare(0, start.size(), start), 0) << columns;
+        const uint8_t next = uint8_t(ports[start.size()]);
+        EXPECT_NE(next & 0xC0, 0x80) << "cut inside a character at " << columns << ": " << line;
+    }
+}
+
+TEST(StatusLine, TheClocksLagFromASecondOn) {
+    using namespace std::chrono_literals;
+    EXPECT_EQ(LagNote(0ns), "");
+    EXPECT_EQ(LagNote(999ms), "");
+    EXPECT_EQ(LagNote(12400ms), "clock 12 s behind");
 }
 
 // A terminal that shows fewer than the PC's 25 rows shows those around the

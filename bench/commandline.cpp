@@ -1,0 +1,277 @@
+#include "bench/commandline.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+#include "bench/options.hpp"
+
+namespace Bench {
+
+namespace {
+// A sensor's levels last 26 to 80 us: a spread of a millisecond already
+// breaks every answer.
+constexpr uint64_t MostJitterUs = 1000;
+
+constexpr const char* RunProgramFlag = "--run-program";
+
+std::string HelpHint(const CommandLine& line) {
+    return line.FromRun ? " (./run --help lists the options)" : " (pcsim --help lists the options)";
+}
+
+Parsed Refuse(std::string& refusal, const std::string& why) {
+    refusal = why;
+    return Parsed::Refused;
+}
+
+// The arguments CLI11 did not take. When options are among them, those
+// alone: a misspelt option moves its value and the program into the list
+// (the value is taken for the program, the program is left over), and
+// naming them too would hide the one mistake.
+std::string NotExpected(const std::vector<std::string>& extras) {
+    std::vector<std::string> named;
+    for (const std::string& arg : extras) {
+        if (arg.size() > 1 && arg[0] == '-') named.push_back(arg);
+    }
+    if (named.empty()) named = extras;
+    std::string list;
+    for (const std::string& arg : named) list += (list.empty() ? "" : " ") + arg;
+    return std::string(named.size() > 1 ? "The following arguments were not expected: "
+                                        : "The following argument was not expected: ") + list;
+}
+
+// CLI11's refusals in the words of the others, one line that says what to
+// do: "--mips: At Most 1 required but received 2" is an option given twice,
+// "--pc: 1 required TEXT:NAME missing" one given no value.
+std::string InOwnWords(const CLI::ParseError& error) {
+    std::string message = error.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    const size_t colon = message.find(": ");
+    const std::string name = message.substr(0, colon);
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && colon != std::string::npos) {
+        const size_t received = message.find("but received ");
+        if (message.find(": At Most ") == colon && received != std::string::npos) {
+            return name + ": given " + message.substr(received + 13) + " times; give it once";
+        }
+        if (message.size() > 8 && message.compare(message.size() - 8, 8, " missing") == 0) {
+            return name + ": no value after it; give it one";
+        }
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&error) && message.find("program") == 0) {
+        return "no program given: name the .COM file to run last";
+    }
+    return message;
+}
+
+// The help that follows ./run's own usage: the options without a usage
+// line of their own.
+class OptionsOnly : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+};
+
+// Options that would do nothing in this run: a bad use, refused rather than
+// passed over in silence.
+std::string CheckUseless(const MachineSettings& settings, const std::string& captureChannel,
+                         const std::array<std::string, 4>& captureFiles, const std::vector<KeyStep>& steps,
+                         const std::string& snapshots) {
+    const bool captured = std::any_of(captureFiles.begin(), captureFiles.end(), [](auto& f) { return !f.empty(); });
+    if (!captureChannel.empty() && !captured) {
+        return "--capture-channel " + captureChannel + ": there is no --sensor COMn=capture:FILE to read it from";
+    }
+    const bool snaps = std::any_of(steps.begin(), steps.end(), [](const KeyStep& s) { return s.What == KeyStep::Snap; });
+    if (snaps && snapshots.empty()) return "--keys: 'snap' writes into --snapshots DIR, which is not given";
+    const auto& swaps = settings.Disk.Swaps;
+    for (size_t i = 1; i < swaps.size(); ++i) {
+        if (swaps[i].At == swaps[i - 1].At) {
+            return "--swap-disk: two disks put in at " + std::to_string(swaps[i].At / PsPerSecond) + " s";
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+const char* Self(const CommandLine& line) { return line.FromRun ? "run" : "pcsim"; }
+
+Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string& refusal) {
+    std::vector<const char*> args(argv, argv + argc);
+    if (argc > 2 && std::string(argv[1]) == RunProgramFlag) {
+        line.FromRun = true;
+        line.Program = argv[2];
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    CLI::App app{line.FromRun ? "" : "pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port",
+                 line.FromRun ? "./run" : "pcsim"};
+    if (line.FromRun) app.formatter(std::make_shared<OptionsOnly>());
+    MachineSettings& settings = line.Settings;
+    std::string& program = line.Program;
+    std::string& captureChannel = line.CaptureChannel;
+    std::array<std::string, 4>& captureFiles = line.CaptureFiles;
+    std::string fault = "none", timing = "nominal", keyIrq = "off", pc, keyEvery;
+    std::string ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
+    std::string drive = ".";
+    std::vector<std::string> sensors, diskOut, writeProtected, swaps, stalls;
+    double until = -1;
+
+    // The emulated CPU speeds the bench takes: slower than the slowest 8088,
+    // faster than any 486; outside them time and idle skipping lose their sense.
+    auto* mipsOption = app.add_option("--mips", settings.Mips,
+                   "emulated CPU speed, millions of instructions per second, 0.01 to 1000 (default 8)")
+        ->check(Within(0.01, 1000, "wants 0.01 to 1000 (millions of instructions a second)"));
+    // A port access on a real PC: 0.45 us (a 16-bit ISA card) to 1.6 us (LPC).
+    const std::string ioNsWants = "wants " + std::to_string(Machine::FewestIoNs) + " to " +
+                                  std::to_string(Machine::MostIoNs) + " whole nanoseconds";
+    auto* ioNsOption = app.add_option("--io-ns", settings.IoNs,
+                   "the time of one I/O port access in nanoseconds, 50 to 10000 (default 1000)")
+        ->check(Within(Machine::FewestIoNs, Machine::MostIoNs, ioNsWants))
+        ->check(WholeNumber(Machine::MostIoNs, ioNsWants));
+    // A real BIOS's INT 8 takes 60 to 400 instructions before its end-of-interrupt.
+    auto* biosTickOption = app.add_option("--bios-tick", settings.BiosTick,
+                   "instructions the BIOS's timer interrupt runs more before its end-of-interrupt, 0 to 100000 "
+                   "(default 0)")
+        ->check(WholeNumber(Bios::MostTickWork, "wants 0 to 100000 whole instructions"));
+    app.add_option("--ports", ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)")
+        ->check(PortTable(settings.Ports));
+    app.add_option("--sensor", sensors,
+                   "COMn=dht22|open|none|capture:FILE: what is wired to port n (repeatable); capture:FILE "
+                   "plays the sensor answers recorded in FILE (any recording libsigrok loads)")
+        ->allow_extra_args(false);
+    app.add_option("--capture-channel", captureChannel,
+                   "the channel of a capture that holds the answers (default: the first logic channel with one)");
+    app.add_option("--record", line.RecordPath,
+                   "write the modem lines of the wired ports (COMn.RTS, COMn.DTR, COMn.DATA) to this .vcd or .sr file");
+    app.add_option("--humidity", humidity,
+                   "relative humidity the sensor measures, random, or day:MIN-MAX (a daily course; default 45.6)")
+        ->check(SensorValue(settings.Sensor, Quantity::Humidity));
+    app.add_option("--temperature", temperature,
+                   "temperature the sensor measures, random, or day:MIN-MAX (a daily course; default 23.4)")
+        ->check(SensorValue(settings.Sensor, Quantity::Temperature));
+    app.add_option("--sent", line.SentPath, "file of the frames the sensor sent, 10 hex digits a line");
+    app.add_option("--frame", frame,
+                   "the exact 5 bytes the sensor sends, e.g. 028C015FEE, or many-ones: random frames of mostly 1 "
+                   "bits (each data bit 1 with a chance of 15 in 16) with their checksum, the longest a sensor sends")
+        ->check(FrameBits(settings.Sensor));
+    app.add_option("--jitter", settings.Sensor.JitterUs,
+                   "random spread of every sensor level, 0 to 1000 whole microseconds (default 0)")
+        ->check(WholeNumber(MostJitterUs, "wants 0 to 1000 whole microseconds"));
+    app.add_option("--sensor-timing", timing,
+                   "level lengths of the modelled DHT22s (not the captures): nominal (the datasheet's, default) "
+                   "or slow (a slow real sensor)")
+        ->check(SensorTiming(settings.Sensor));
+    app.add_option("--fault", fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)")
+        ->check(FaultKind(settings.Sensor));
+    app.add_option("--fault-every", settings.Sensor.FaultEvery,
+                   "the fault spoils only every N-th answer (default 1: all)")
+        ->check(Within(1, UINT32_MAX, "wants 1 or more (every N-th answer)"))
+        ->check(WholeNumber(UINT32_MAX, "wants 1 or more (every N-th answer)"));
+    app.add_option("--seed", settings.Sensor.Seed, "seed of the random values and jitter, a whole number (default 1)")
+        ->check(WholeNumber(UINT64_MAX, "wants a whole number from 0 on"));
+    auto* clockOption =
+        app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)")
+            ->check(ClockStart(settings));
+    app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)")
+        ->check(Folder());
+    app.add_option("--disk-free", settings.DiskFree, "the drive fills up after that many more bytes (0 or more)")
+        ->check(WholeNumber(INT64_MAX, "wants a whole number of bytes from 0 on"));
+    app.add_option("--disk-out", diskOut,
+                   "FROM-TO: emulated seconds in which the drive holds no disk (INT 24h \"not ready\"), repeatable")
+        ->allow_extra_args(false)
+        ->check(SecondsWindow(settings.Disk.Out));
+    app.add_option("--write-protected", writeProtected,
+                   "FROM-TO: emulated seconds in which creates and writes raise INT 24h \"write protect\", repeatable")
+        ->allow_extra_args(false)
+        ->check(SecondsWindow(settings.Disk.WriteProtected));
+    app.add_option("--swap-disk", swaps,
+                   "SECONDS:DIR: from then on the drive holds the folder DIR as a new disk, repeatable")
+        ->allow_extra_args(false)
+        ->check(DiskSwap(settings.Disk.Swaps));
+    auto* stallOption = app.add_option("--stall", stalls,
+                   "PERIOD_MS:US[:JITTER_MS]: the CPU stops for US microseconds every PERIOD_MS milliseconds, "
+                   "the clock and the devices go on (an SMI: 10-15 us with a good BIOS, 100-300 us with USB "
+                   "legacy keyboard emulation or thermal handling, sometimes milliseconds; once or a few times "
+                   "a second); the first stall at a moment from --seed within the first period, each later one "
+                   "moved by up to JITTER_MS/2 either way; PERIOD_MS from 1 to 1000000, US below the period, "
+                   "JITTER_MS below PERIOD_MS; repeatable")
+        ->allow_extra_args(false)
+        ->check(StallSchedule(settings.Stalls));
+    auto* keyIrqOption = app.add_option("--key-irq", keyIrq,
+                   "on: every key reaches the BIOS as a press and a release, two IRQ 1s, each taken by the "
+                   "bench's BIOS INT 9 handler (about 160 instructions, 3 INs, 1 OUT; a real BIOS's: about 500 "
+                   "instructions with 3 INs and 2 OUTs, 50-100 us on a 386, under 10 us on a Pentium); "
+                   "off: keys go straight into the buffer (default off)")
+        ->check(OnOff(settings.KeyIrq));
+    app.add_option("--key-every", keyEvery,
+                   "PERIOD_MS[:JITTER_MS]: a typist presses the Space bar every PERIOD_MS milliseconds and lets "
+                   "it go 100 ms later, whatever the program does (with --key-irq on two IRQ 1s a key); the first "
+                   "press at a moment from --seed within the first period, each later one moved by up to "
+                   "JITTER_MS/2 either way; PERIOD_MS from 200 to 1000000, JITTER_MS from 0 to PERIOD_MS - 200")
+        ->check(KeyEvery(settings.Typing));
+    std::string pcNames;
+    for (const PcProfile& profile : PcProfiles()) pcNames += (pcNames.empty() ? "" : ", ") + profile.Name;
+    app.add_option("--pc", pc,
+                   "a real PC: " + pcNames + " (bench/README.md); sets --mips, --io-ns, --bios-tick, --stall "
+                   "and --key-irq on together, each of them given on the command line wins wherever it stands")
+        ->check(PcName());
+    auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
+    app.add_option("--snapshots", line.Snapshots,
+                   "folder for screens: NNN.txt, NNN.attr and NNN.cursor of each snap, final.* of the last screen "
+                   "(made when its parent folder is there)");
+    const std::string longestRun = std::to_string(LongestRunSeconds);
+    auto* untilOption = app.add_option("--until", until,
+                                       "emulated-time limit in seconds, 0 to " + longestRun +
+                                           "; the run then ends with code 124")
+        ->check(Within(0, double(LongestRunSeconds),
+                       "wants 0 to " + longestRun + " emulated seconds (what the emulated clock holds)"));
+    app.add_option("--report", line.ReportPath, "JSON report written at the end");
+    app.add_option("--stdout", settings.StdoutPath, "file that receives handle 1, as DOS redirection would");
+    if (!line.FromRun) app.add_option("program", program, "the .COM program")->required();
+
+    try {
+        app.parse(int(args.size()), args.data());
+    } catch (const CLI::CallForHelp& e) {
+        app.exit(e);
+        return Parsed::Helped;
+    } catch (const CLI::ValidationError& e) {
+        return Refuse(refusal, e.what());
+    } catch (const CLI::ExtrasError&) {
+        return Refuse(refusal, NotExpected(app.remaining()) + HelpHint(line));
+    } catch (const CLI::ParseError& e) {
+        return Refuse(refusal, InOwnWords(e) + HelpHint(line));
+    }
+    line.KeysGiven = keysOption->count() > 0;
+    if (!pc.empty()) {
+        ApplyPc(pc,
+                {mipsOption->count() > 0, ioNsOption->count() > 0, biosTickOption->count() > 0,
+                 stallOption->count() > 0, keyIrqOption->count() > 0},
+                settings);
+    }
+
+    std::string error;
+    for (const std::string& sensor : sensors) {
+        if (!ParseSensor(sensor, settings.Wirings, captureFiles, error)) return Refuse(refusal, error);
+        const int port = sensor[3] - '1';  // ParseSensor took "COMn=" with n from 1 to 4
+        if (settings.Ports[port] == 0) {
+            return Refuse(refusal, "--sensor " + sensor + ": the BIOS table has no COM" + std::to_string(port + 1) +
+                         " (--ports gives 0 for it)");
+        }
+    }
+    settings.JunkSeed = settings.Sensor.Seed ^ 0x5EED;
+    settings.StallSeed = settings.Sensor.Seed;
+    if (clockOption->count() == 0) SetClockToHostTime(settings);
+    settings.Drive = drive;
+    std::stable_sort(settings.Disk.Swaps.begin(), settings.Disk.Swaps.end(),
+                     [](const auto& a, const auto& b) { return a.At < b.At; });
+    if (line.KeysGiven) {
+        std::vector<KeyStep> steps;
+        if (!ParseKeyScript(keys, steps, error)) return Refuse(refusal, error);
+        settings.Keys = steps;
+    }
+    if (untilOption->count() > 0) settings.Until = Picoseconds(until * double(PsPerSecond));
+    if (!(error = CheckUseless(settings, captureChannel, captureFiles, settings.Keys.value_or(std::vector<KeyStep>{}), line.Snapshots)).empty()) {
+        return Refuse(refusal, error);
+    }
+    return Parsed::Run;
+}
+
+}  // namespace Bench
