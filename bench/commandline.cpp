@@ -19,6 +19,16 @@ std::string HelpHint(const CommandLine& line) {
     return line.FromRun ? " (./run --help lists the options)" : " (pcsim --help lists the options)";
 }
 
+// The value of --pc NAME or --pc=NAME, "" without one.
+std::string PcNamed(const std::vector<const char*>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string arg = args[i];
+        if (arg == "--pc" && i + 1 < args.size()) return args[i + 1];
+        if (arg.rfind("--pc=", 0) == 0) return arg.substr(5);
+    }
+    return "";
+}
+
 Parsed Refuse(std::string& refusal, const std::string& why) {
     refusal = why;
     return Parsed::Refused;
@@ -105,6 +115,12 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
                  line.FromRun ? "./run" : "pcsim"};
     if (line.FromRun) app.formatter(std::make_shared<OptionsOnly>());
     MachineSettings& settings = line.Settings;
+    // A PC's profile gives the defaults of the options it sets, so that
+    // each of them given on the command line wins wherever it stands: the
+    // name is looked for before the parse (which refuses one it does not
+    // know).
+    if (const PcProfile* profile = FindPc(PcNamed(args))) UsePc(*profile, settings);
+    std::vector<StallSeries> stallsGiven;
     std::string& program = line.Program;
     std::string& captureChannel = line.CaptureChannel;
     std::array<std::string, 4>& captureFiles = line.CaptureFiles;
@@ -116,18 +132,18 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
 
     // The emulated CPU speeds the bench takes: slower than the slowest 8088,
     // faster than any 486; outside them time and idle skipping lose their sense.
-    auto* mipsOption = app.add_option("--mips", settings.Mips,
+    app.add_option("--mips", settings.Mips,
                    "emulated CPU speed, millions of instructions per second, 0.01 to 1000 (default 8)")
         ->check(Within(0.01, 1000, "wants 0.01 to 1000 (millions of instructions a second)"));
     // A port access on a real PC: 0.45 us (a 16-bit ISA card) to 1.6 us (LPC).
     const std::string ioNsWants = "wants " + std::to_string(Machine::FewestIoNs) + " to " +
                                   std::to_string(Machine::MostIoNs) + " whole nanoseconds";
-    auto* ioNsOption = app.add_option("--io-ns", settings.IoNs,
+    app.add_option("--io-ns", settings.IoNs,
                    "the time of one I/O port access in nanoseconds, 50 to 10000 (default 1000)")
         ->check(Within(Machine::FewestIoNs, Machine::MostIoNs, ioNsWants))
         ->check(WholeNumber(Machine::MostIoNs, ioNsWants));
     // A real BIOS's INT 8 takes 60 to 400 instructions before its end-of-interrupt.
-    auto* biosTickOption = app.add_option("--bios-tick", settings.BiosTick,
+    app.add_option("--bios-tick", settings.BiosTick,
                    "instructions the BIOS's timer interrupt runs more before its end-of-interrupt, 0 to 100000 "
                    "(default 0)")
         ->check(WholeNumber(Bios::MostTickWork, "wants 0 to 100000 whole instructions"));
@@ -194,8 +210,8 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
                    "moved by up to JITTER_MS/2 either way; PERIOD_MS from 1 to 1000000, US below the period, "
                    "JITTER_MS below PERIOD_MS; repeatable")
         ->allow_extra_args(false)
-        ->check(StallSchedule(settings.Stalls));
-    auto* keyIrqOption = app.add_option("--key-irq", keyIrq,
+        ->check(StallSchedule(stallsGiven));
+    app.add_option("--key-irq", keyIrq,
                    "on: every key reaches the BIOS as a press and a release, two IRQ 1s, each taken by the "
                    "bench's BIOS INT 9 handler (about 160 instructions, 3 INs, 1 OUT; a real BIOS's: about 500 "
                    "instructions with 3 INs and 2 OUTs, 50-100 us on a 386, under 10 us on a Pentium); "
@@ -240,12 +256,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
         return Refuse(refusal, InOwnWords(e) + HelpHint(line));
     }
     line.KeysGiven = keysOption->count() > 0;
-    if (!pc.empty()) {
-        ApplyPc(pc,
-                {mipsOption->count() > 0, ioNsOption->count() > 0, biosTickOption->count() > 0,
-                 stallOption->count() > 0, keyIrqOption->count() > 0},
-                settings);
-    }
+    if (stallOption->count() > 0) settings.Stalls = stallsGiven;  // they replace the profile's
 
     std::string error;
     for (const std::string& sensor : sensors) {

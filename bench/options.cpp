@@ -250,16 +250,20 @@ CLI::Validator PcName() {
             "NAME"};
 }
 
-void ApplyPc(const std::string& name, const PcGiven& given, MachineSettings& settings) {
+const PcProfile* FindPc(const std::string& name) {
     for (const PcProfile& profile : PcProfiles()) {
-        if (profile.Name != CLI::detail::to_lower(name)) continue;
-        if (!given.Mips) settings.Mips = profile.Mips;
-        if (!given.IoNs) settings.IoNs = profile.IoNs;
-        if (!given.BiosTick) settings.BiosTick = profile.BiosTick;
-        if (!given.Stalls) settings.Stalls = profile.Stalls;
-        if (!given.KeyIrq) settings.KeyIrq = true;
-        settings.Pc = profile.Name;
+        if (profile.Name == CLI::detail::to_lower(name)) return &profile;
     }
+    return nullptr;
+}
+
+void UsePc(const PcProfile& profile, MachineSettings& settings) {
+    settings.Mips = profile.Mips;
+    settings.IoNs = profile.IoNs;
+    settings.BiosTick = profile.BiosTick;
+    settings.Stalls = profile.Stalls;
+    settings.KeyIrq = true;
+    settings.Pc = profile.Name;
 }
 
 CLI::Validator SensorTiming(Dht22Settings& sensor) {

@@ -56,14 +56,12 @@ CLI::Validator OnOff(bool& value);
 // --pc NAME: one of the names of PcProfiles() (bench/pcs.hpp), in any case;
 // each profile also sets --key-irq on.
 CLI::Validator PcName();
-// The options given on the command line: they win over the profile
-// wherever they stand.
-struct PcGiven {
-    bool Mips = false, IoNs = false, BiosTick = false, Stalls = false, KeyIrq = false;
-};
-// Sets the settings of the profile NAME (one PcName() takes) that GIVEN
-// does not name, and settings.Pc.
-void ApplyPc(const std::string& name, const PcGiven& given, MachineSettings& settings);
+// The profile of NAME (a name PcName() takes, in any case); none for
+// another.
+const PcProfile* FindPc(const std::string& name);
+// Sets a profile's settings and settings.Pc: the defaults of the options
+// that a command line gives (those given win wherever they stand).
+void UsePc(const PcProfile& profile, MachineSettings& settings);
 // YYYY-MM-DDTHH:MM:SS, a date of the years 1980-2099.
 CLI::Validator ClockStart(MachineSettings& settings);
 // An existing folder.

@@ -1,0 +1,94 @@
+// pcsim's command line as a whole: a PC's profile under the options given,
+// wherever they stand; the refusals in the bench's own words; ./run's form.
+#include <gtest/gtest.h>
+
+#include "bench/commandline.hpp"
+#include "bench/pcs.hpp"
+
+using namespace Bench;
+
+namespace {
+
+Parsed Parse(std::vector<const char*> args, CommandLine& line, std::string& refusal) {
+    args.insert(args.begin(), "pcsim");
+    return ParseCommandLine(int(args.size()), args.data(), line, refusal);
+}
+
+TEST(CommandLine, EachPcSetsTheSettingsOfItsProfile) {
+    for (const PcProfile& profile : PcProfiles()) {
+        CommandLine line;
+        std::string refusal;
+        ASSERT_EQ(Parse({"--keys", "", "--pc", profile.Name.c_str(), "x.com"}, line, refusal), Parsed::Run) << refusal;
+        const MachineSettings& settings = line.Settings;
+        EXPECT_EQ(settings.Pc, profile.Name);
+        EXPECT_EQ(settings.Mips, profile.Mips) << profile.Name;
+        EXPECT_EQ(settings.IoNs, profile.IoNs) << profile.Name;
+        EXPECT_EQ(settings.BiosTick, profile.BiosTick) << profile.Name;
+        EXPECT_TRUE(settings.KeyIrq) << profile.Name;
+        EXPECT_EQ(settings.Stalls.size(), profile.Stalls.size()) << profile.Name;
+    }
+}
+
+TEST(CommandLine, AnOptionGivenWinsOverThePcWhereverItStands) {
+    for (bool pcFirst : {true, false}) {
+        std::vector<const char*> args = {"--mips", "5", "--io-ns", "450", "--bios-tick", "0",
+                                         "--stall", "250:300", "--key-irq", "off", "--keys", ""};
+        args.insert(pcFirst ? args.begin() : args.end(), {"--pc=P3-800-USB"});
+        args.push_back("x.com");
+        CommandLine line;
+        std::string refusal;
+        ASSERT_EQ(Parse(args, line, refusal), Parsed::Run) << refusal;
+        const MachineSettings& settings = line.Settings;
+        EXPECT_EQ(settings.Pc, "p3-800-usb");
+        EXPECT_EQ(settings.Mips, 5);
+        EXPECT_EQ(settings.IoNs, 450u);
+        EXPECT_EQ(settings.BiosTick, 0u);
+        EXPECT_FALSE(settings.KeyIrq);
+        ASSERT_EQ(settings.Stalls.size(), 1u);  // the one given, in place of the profile's two
+        EXPECT_EQ(settings.Stalls[0].Period, Milliseconds(250));
+    }
+    CommandLine line;
+    std::string refusal;
+    ASSERT_EQ(Parse({"--mips", "5", "--pc", "386dx-33", "--keys", "", "x.com"}, line, refusal), Parsed::Run);
+    EXPECT_EQ(line.Settings.Mips, 5);
+    EXPECT_EQ(line.Settings.IoNs, 800u);
+    EXPECT_EQ(line.Settings.BiosTick, 150u);
+    EXPECT_TRUE(line.Settings.KeyIrq);
+}
+
+TEST(CommandLine, RefusesInOneLineThatSaysWhatToDo) {
+    const struct {
+        std::vector<const char*> Args;
+        const char* Refusal;
+    } cases[] = {
+        {{"--mips", "1", "--mips", "2", "x.com"}, "--mips: given 2 times; give it once (pcsim --help lists the options)"},
+        {{"x.com", "--until"}, "--until: no value after it; give it one (pcsim --help lists the options)"},
+        {{"--keys", ""}, "no program given: name the .COM file to run last (pcsim --help lists the options)"},
+        {{"--humidty", "50", "x.com"},
+         "The following argument was not expected: --humidty (pcsim --help lists the options)"},
+        {{"--pc", "486", "x.com"}, "--pc: wants one of 386sx-16, 386dx-33, 486dx2-66, p100, p200, p3-800, p3-800-usb"},
+        {{"--sensor", "COM2=dht22", "x.com"}, "--sensor COM2=dht22: the BIOS table has no COM2 (--ports gives 0 for it)"},
+        {{"--keys", "snap", "x.com"}, "--keys: 'snap' writes into --snapshots DIR, which is not given"},
+    };
+    for (const auto& c : cases) {
+        CommandLine line;
+        std::string refusal;
+        EXPECT_EQ(Parse(c.Args, line, refusal), Parsed::Refused);
+        EXPECT_EQ(refusal, c.Refusal);
+    }
+}
+
+TEST(CommandLine, TakesRunsFormWithItsOwnProgram) {
+    CommandLine line;
+    std::string refusal;
+    EXPECT_EQ(Parse({"--run-program", "build/dos/VLHKOMER.COM", "--until", "5"}, line, refusal), Parsed::Run);
+    EXPECT_TRUE(line.FromRun);
+    EXPECT_STREQ(Self(line), "run");
+    EXPECT_EQ(line.Program, "build/dos/VLHKOMER.COM");
+    EXPECT_FALSE(line.KeysGiven);
+    CommandLine extra;
+    EXPECT_EQ(Parse({"--run-program", "P.COM", "other.com"}, extra, refusal), Parsed::Refused);
+    EXPECT_EQ(refusal, "The following argument was not expected: other.com (./run --help lists the options)");
+}
+
+}  // namespace
