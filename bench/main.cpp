@@ -79,6 +79,158 @@ bool ReadProgram(const std::string& path, std::vector<uint8_t>& image, std::stri
     }
     return true;
 }
+// What refuses a run before it starts, beyond its command line: the
+// terminal it would draw on, the files it would read and write.
+std::string CheckBeforeRun(const CommandLine& line) {
+    if (!line.KeysGiven && !isatty(STDIN_FILENO)) {
+        return "no terminal on standard input for the keyboard: give a key script with --keys";
+    }
+    std::string error;
+    if (!line.KeysGiven && !(error = TerminalProblem()).empty()) return error;
+    std::vector<RunFile> inputs = {{"the program", line.Program}};
+    for (int i = 0; i < 4; ++i) {
+        if (line.CaptureFiles[i].empty()) continue;
+        inputs.push_back({"--sensor COM" + std::to_string(i + 1) + "=capture:", line.CaptureFiles[i]});
+    }
+    const std::vector<RunFile> outputs = {{"--report", line.ReportPath},
+                                          {"--record", line.RecordPath},
+                                          {"--sent", line.SentPath},
+                                          {"--stdout", line.Settings.StdoutPath}};
+    return CheckRunFiles(inputs, outputs, line.Snapshots);
+}
+
+bool LoadCaptures(CommandLine& line, std::string& error) {
+    for (int i = 0; i < 4; ++i) {
+        if (line.CaptureFiles[i].empty()) continue;
+        auto capture = std::make_shared<Capture>();
+        if (!LoadCapture(line.CaptureFiles[i], line.CaptureChannel, *capture, error)) return false;
+        line.Settings.Captures[i] = capture;
+    }
+    return true;
+}
+
+// One drive, one bench: the folders are held from here to the end, and the
+// kernel lets them go however the bench ends.
+std::string TakeDrives(DriveLock& lock, const MachineSettings& settings) {
+    std::vector<fs::path> folders{settings.Drive};
+    for (const auto& swap : settings.Disk.Swaps) folders.push_back(swap.Folder);
+    for (const fs::path& folder : folders) {
+        if (std::string error = lock.Take(folder); !error.empty()) return error;
+    }
+    return "";
+}
+
+// The files a run writes as it goes.
+struct RunOutputs {
+    std::FILE* Sent = nullptr;
+    LineRecorder Recorder;
+    bool SnapshotsFailed = false;
+};
+
+bool OpenSent(const std::string& path, Machine& machine, RunOutputs& outputs, std::string& error) {
+    if (path.empty()) return true;
+    std::FILE* sent = outputs.Sent = std::fopen(path.c_str(), "w");
+    if (!sent) {
+        error = "--sent " + path + ": cannot write it";
+        return false;
+    }
+    for (auto& sensor : machine.Sensors) {
+        if (!sensor) continue;
+        sensor->FrameSent = [sent](uint64_t bits) {
+            std::fprintf(sent, "%010llX\n", (unsigned long long)bits);
+            std::fflush(sent);
+        };
+    }
+    return true;
+}
+
+bool OpenRecording(const std::string& path, Machine& machine, RunOutputs& outputs, std::string& error) {
+    if (path.empty()) return true;
+    std::vector<int> wired;
+    for (int i = 0; i < 4; ++i) {
+        if (machine.Settings.Ports[i] != 0 && machine.Settings.Wirings[i] != Wiring::None) wired.push_back(i);
+    }
+    std::error_code ignored;
+    const bool replaced = fs::exists(path, ignored) && !fs::is_character_file(path, ignored);
+    if (!outputs.Recorder.Open(path, wired, error)) return false;
+    if (replaced) std::cerr << "pcsim: --record " << path << ": the file there is replaced\n";
+    machine.Recorder = &outputs.Recorder;
+    return true;
+}
+
+void TakeSnapshots(const std::string& folder, Machine& machine, RunOutputs& outputs) {
+    machine.OnSnap = [&machine, &folder, &outputs] {
+        ++machine.SnapshotCount;
+        if (folder.empty()) return;
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d", machine.SnapshotCount);
+        if (!WriteSnapshot(machine.TheBios, folder, name)) outputs.SnapshotsFailed = true;
+    };
+}
+
+// The run, in the terminal when no key script stands for the keyboard.
+int RunMachine(Machine& machine, const CommandLine& line) {
+    machine.StopSignal = &StopSignal;
+    CatchStopSignals();
+    std::unique_ptr<Terminal> terminal;
+    if (!line.KeysGiven) {
+        terminal = std::make_unique<Terminal>(PortsStatus(line.Settings), ShownFolder(line.Settings.Drive));
+        machine.Front = terminal.get();
+    }
+    const int code = machine.Run();
+    machine.Front = nullptr;
+    return code;
+}
+
+// Why the run ended, where the program did not say it itself.
+void SayHowItEnded(Machine& machine) {
+    if (!machine.FaultMessage().empty()) {
+        std::cerr << "pcsim: " << machine.FaultMessage() << "\n";
+        return;
+    }
+    if (!machine.Script || machine.Script->UsedUp() || machine.Ending() == RunEnding::TimeLimit) return;
+    const size_t dropped = machine.Script->FinishAfterEnd(machine.OnSnap);
+    if (dropped > 0 && machine.Ending() == RunEnding::Signal) {
+        std::cerr << "pcsim: stopped by " << SignalName(StopSignal) << " with " << dropped
+                  << " key or wait step(s) of the key script not used\n";
+    } else if (dropped > 0) {
+        std::cerr << "pcsim: the program ended before the key script: " << dropped
+                  << " key or wait step(s) not used\n";
+    }
+}
+
+// Every output that could not be written whole is told once, and makes the
+// run's exit code that of a bad use: a run whose figures are lost must not
+// pass for one that went well. Gives the bench's exit code.
+int CloseOutputs(const CommandLine& line, Machine& machine, RunOutputs& outputs, int code) {
+    std::vector<std::string> unwritten;
+    std::string error;
+    if (!(error = machine.StdoutProblem()).empty()) unwritten.push_back(error);
+    std::FILE* sent = outputs.Sent;
+    if (sent && (std::fflush(sent) != 0 || std::ferror(sent) || std::fclose(sent) != 0)) {
+        unwritten.push_back("--sent " + line.SentPath + ": could not write it whole");
+    }
+    if (machine.Recorder && !outputs.Recorder.Close(machine.Now(), machine.Uarts, error)) unwritten.push_back(error);
+    if (!line.Snapshots.empty() && !WriteSnapshot(machine.TheBios, line.Snapshots, "final")) {
+        outputs.SnapshotsFailed = true;
+    }
+    if (outputs.SnapshotsFailed) {
+        unwritten.push_back("--snapshots " + line.Snapshots + ": could not write every snapshot whole");
+    }
+    for (const std::string& what : unwritten) std::cerr << "pcsim: " << what << "\n";
+    if (!line.ReportPath.empty()) {
+        RunReport report = machine.Report();
+        report.Unwritten = unwritten;
+        std::ofstream file(line.ReportPath);
+        file << ReportJson(report);
+        file.close();
+        if (!file) {
+            std::cerr << "pcsim: --report " << line.ReportPath << ": could not write it whole\n";
+            return ExitCodeUsage;
+        }
+    }
+    return unwritten.empty() ? code : ExitCodeUsage;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,126 +240,24 @@ int main(int argc, char** argv) {
     FromRun = line.FromRun;
     if (parsed == Parsed::Helped) return 0;
     if (parsed == Parsed::Refused) return Usage(error);
-    MachineSettings& settings = line.Settings;
-    const std::string& program = line.Program;
-    const std::string &sentPath = line.SentPath, &snapshots = line.Snapshots, &reportPath = line.ReportPath,
-                      &recordPath = line.RecordPath, &stdoutPath = settings.StdoutPath;
-    const auto& captureFiles = line.CaptureFiles;
-    const bool keysGiven = line.KeysGiven;
-    if (!keysGiven && !isatty(STDIN_FILENO)) {
-        return Usage("no terminal on standard input for the keyboard: give a key script with --keys");
-    }
-    if (!keysGiven && !(error = TerminalProblem()).empty()) return Usage(error);
-    std::vector<RunFile> inputs = {{"the program", program}};
-    for (int i = 0; i < 4; ++i) {
-        if (!captureFiles[i].empty()) inputs.push_back({"--sensor COM" + std::to_string(i + 1) + "=capture:", captureFiles[i]});
-    }
-    const std::vector<RunFile> outputs = {
-        {"--report", reportPath}, {"--record", recordPath}, {"--sent", sentPath}, {"--stdout", stdoutPath}};
-    if (!(error = CheckRunFiles(inputs, outputs, snapshots)).empty()) return Usage(error);
-    for (int i = 0; i < 4; ++i) {
-        if (captureFiles[i].empty()) continue;
-        auto capture = std::make_shared<Capture>();
-        if (!LoadCapture(captureFiles[i], line.CaptureChannel, *capture, error)) return Usage(error);
-        settings.Captures[i] = capture;
-    }
-
+    if (!(error = CheckBeforeRun(line)).empty()) return Usage(error);
+    if (!LoadCaptures(line, error)) return Usage(error);
     std::vector<uint8_t> image;
-    if (!ReadProgram(program, image, error)) return Usage(error);
-
-    // One drive, one bench: the folders are held from here to the end, and
-    // the kernel lets them go however the bench ends.
+    if (!ReadProgram(line.Program, image, error)) return Usage(error);
     DriveLock driveLock;
-    std::vector<fs::path> driveFolders{settings.Drive};
-    for (const auto& swap : settings.Disk.Swaps) driveFolders.push_back(swap.Folder);
-    for (const fs::path& folder : driveFolders) {
-        if (!(error = driveLock.Take(folder)).empty()) return Usage(error);
-    }
+    if (!(error = TakeDrives(driveLock, line.Settings)).empty()) return Usage(error);
 
-    Machine machine(settings);
+    Machine machine(line.Settings);
     if (!machine.Load(image, error)) {
-        std::cerr << "pcsim: " << program << ": " << error << "\n";
+        std::cerr << "pcsim: " << line.Program << ": " << error << "\n";
         return ExitCodeBenchFault;
     }
-
-    std::FILE* sent = nullptr;
-    if (!sentPath.empty()) {
-        sent = std::fopen(sentPath.c_str(), "w");
-        if (!sent) return Usage("--sent " + sentPath + ": cannot write it");
-        for (auto& sensor : machine.Sensors) {
-            if (!sensor) continue;
-            sensor->FrameSent = [sent](uint64_t bits) {
-                std::fprintf(sent, "%010llX\n", (unsigned long long)bits);
-                std::fflush(sent);
-            };
-        }
+    RunOutputs outputs;
+    if (!OpenSent(line.SentPath, machine, outputs, error) || !OpenRecording(line.RecordPath, machine, outputs, error)) {
+        return Usage(error);
     }
-    LineRecorder recorder;
-    if (!recordPath.empty()) {
-        std::vector<int> wired;
-        for (int i = 0; i < 4; ++i) {
-            if (settings.Ports[i] != 0 && settings.Wirings[i] != Wiring::None) wired.push_back(i);
-        }
-        std::error_code ignored;
-        const bool replaced = fs::exists(recordPath, ignored) && !fs::is_character_file(recordPath, ignored);
-        if (!recorder.Open(recordPath, wired, error)) return Usage(error);
-        if (replaced) std::cerr << "pcsim: --record " << recordPath << ": the file there is replaced\n";
-        machine.Recorder = &recorder;
-    }
-    bool snapshotsFailed = false;
-    machine.OnSnap = [&machine, &snapshots, &snapshotsFailed] {
-        ++machine.SnapshotCount;
-        if (snapshots.empty()) return;
-        char name[16];
-        std::snprintf(name, sizeof name, "%03d", machine.SnapshotCount);
-        if (!WriteSnapshot(machine.TheBios, snapshots, name)) snapshotsFailed = true;
-    };
-
-    machine.StopSignal = &StopSignal;
-    CatchStopSignals();
-    int code;
-    {
-        std::unique_ptr<Terminal> terminal;
-        if (!keysGiven) {
-            terminal = std::make_unique<Terminal>(PortsStatus(settings), ShownFolder(settings.Drive));
-            machine.Front = terminal.get();
-        }
-        code = machine.Run();
-    }
-    if (!machine.FaultMessage().empty()) {
-        std::cerr << "pcsim: " << machine.FaultMessage() << "\n";
-    } else if (machine.Script && !machine.Script->UsedUp() && machine.Ending() != RunEnding::TimeLimit) {
-        size_t dropped = machine.Script->FinishAfterEnd(machine.OnSnap);
-        if (dropped > 0 && machine.Ending() == RunEnding::Signal) {
-            std::cerr << "pcsim: stopped by " << SignalName(StopSignal) << " with " << dropped
-                      << " key or wait step(s) of the key script not used\n";
-        } else if (dropped > 0) {
-            std::cerr << "pcsim: the program ended before the key script: " << dropped
-                      << " key or wait step(s) not used\n";
-        }
-    }
-    // Every output that could not be written whole is told once, and makes
-    // the run's exit code that of a bad use: a run whose figures are lost
-    // must not pass for one that went well.
-    std::vector<std::string> unwritten;
-    if (!(error = machine.StdoutProblem()).empty()) unwritten.push_back(error);
-    if (sent && (std::fflush(sent) != 0 || std::ferror(sent) || std::fclose(sent) != 0)) {
-        unwritten.push_back("--sent " + sentPath + ": could not write it whole");
-    }
-    if (machine.Recorder && !recorder.Close(machine.Now(), machine.Uarts, error)) unwritten.push_back(error);
-    if (!snapshots.empty() && !WriteSnapshot(machine.TheBios, snapshots, "final")) snapshotsFailed = true;
-    if (snapshotsFailed) unwritten.push_back("--snapshots " + snapshots + ": could not write every snapshot whole");
-    for (const std::string& what : unwritten) std::cerr << "pcsim: " << what << "\n";
-    if (!reportPath.empty()) {
-        RunReport report = machine.Report();
-        report.Unwritten = unwritten;
-        std::ofstream file(reportPath);
-        file << ReportJson(report);
-        file.close();
-        if (!file) {
-            std::cerr << "pcsim: --report " << reportPath << ": could not write it whole\n";
-            unwritten.push_back(reportPath);
-        }
-    }
-    return unwritten.empty() ? code : ExitCodeUsage;
+    TakeSnapshots(line.Snapshots, machine, outputs);
+    const int code = RunMachine(machine, line);
+    SayHowItEnded(machine);
+    return CloseOutputs(line, machine, outputs, code);
 }
