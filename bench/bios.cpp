@@ -1,79 +1,47 @@
 #include "bench/bios.hpp"
 
-#include <iterator>
 #include <vector>
+
+#include "bench_rom.hpp"
 
 namespace Bench {
 
 namespace {
 
-// The timer interrupt handler, as a PC BIOS does it (16-bit code):
-//   push ds / push ax / mov ax,40h / mov ds,ax
-//   add word [6Ch],1 / adc word [6Eh],0
-//   cmp word [6Eh],18h / jne done / cmp word [6Ch],0B0h / jne done
-//   mov word [6Ch],0 / mov word [6Eh],0 / mov byte [70h],1
-// done:
-//   int 1Ch / (the extra work) / mov al,20h / out 20h,al / pop ax / pop ds / iret
-constexpr uint8_t TimerHandler[] = {
-    0x1E, 0x50, 0xB8, 0x40, 0x00, 0x8E, 0xD8,
-    0x83, 0x06, 0x6C, 0x00, 0x01,
-    0x83, 0x16, 0x6E, 0x00, 0x00,
-    0x83, 0x3E, 0x6E, 0x00, 0x18,
-    0x75, 0x19,
-    0x81, 0x3E, 0x6C, 0x00, 0xB0, 0x00,
-    0x75, 0x11,
-    0xC7, 0x06, 0x6C, 0x00, 0x00, 0x00,
-    0xC7, 0x06, 0x6E, 0x00, 0x00, 0x00,
-    0xC6, 0x06, 0x70, 0x00, 0x01,
-    0xCD, 0x1C,
-};
-constexpr uint8_t TimerHandlerEnd[] = {0xB0, 0x20, 0xE6, 0x20, 0x58, 0x1F, 0xCF};
+// The ROM's code is bench/rom/rom.s; the build assembles it into bench_rom.hpp.
+// Its entry points are at fixed offsets there, and the rest of the bench
+// names them by the constants of bios.hpp: they must agree.
+static_assert(Rom::VectorStubs == 0 && Rom::VectorStubsEnd == 256 * 4);
+static_assert(Rom::TimerHandler == Bios::TimerHandlerOffset);
+static_assert(Rom::CriticalReturn == Bios::CriticalReturnOffset);
+static_assert(Rom::DiskDeviceHeader == Bios::DiskDeviceHeaderOffset);
+static_assert(Rom::KeyHandler == Bios::KeyHandlerOffset);
+static_assert(Rom::KeyHandlerEnd <= sizeof(Rom::Image));
+static_assert(Rom::WorkNopEnd - Rom::WorkNop == 1 && Rom::WorkLoopEnd <= sizeof(Rom::Work));
+static_assert(Rom::WorkLoop < Rom::WorkLoopCount && Rom::WorkLoopCount + 4 <= Rom::WorkLoopEnd);
+// The timer handler with the most work put into it still ends before the
+// next entry point.
+static_assert(Rom::TimerHandlerEnd + (Rom::WorkLoopEnd - Rom::WorkLoop) <= Rom::CriticalReturn);
 
 // Exactly COUNT instructions that change nothing the program sees: nops for
-// a few, otherwise push ecx / mov ecx,COUNT-3 / loop $ (on ECX) / pop ecx.
+// a few, otherwise the counted loop, whose three instructions around the
+// loop make up the rest.
 std::vector<uint8_t> Work(uint32_t count) {
-    if (count < 4) return std::vector<uint8_t>(count, 0x90);
+    if (count < 4) return std::vector<uint8_t>(count, Rom::Work[Rom::WorkNop]);
+    std::vector<uint8_t> loop(Rom::Work + Rom::WorkLoop, Rom::Work + Rom::WorkLoopEnd);
     const uint32_t passes = count - 3;
-    return {0x66, 0x51,
-            0x66, 0xB9, uint8_t(passes), uint8_t(passes >> 8), uint8_t(passes >> 16), uint8_t(passes >> 24),
-            0x67, 0xE2, 0xFD,
-            0x66, 0x59};
+    for (int i = 0; i < 4; ++i) loop[Rom::WorkLoopCount - Rom::WorkLoop + i] = uint8_t(passes >> 8 * i);
+    return loop;
 }
 
-// The keyboard interrupt handler (16-bit code, 163 bytes): it takes the byte
-// the controller holds (in al,64h; in al,60h), spends the counted loop a
-// real BIOS spends on its translation tables, keeps the Ctrl, Shift and
-// Alt bits of 0040:0017, and for a make code of any other key reads the
-// key word (in ax,6Eh, the bench's controller's stand-in for the
-// translation) and puts it at the buffer's tail unless the buffer is full.
-// Break (46h) made with Ctrl held empties the buffer and leaves 0000h in
-// it. Then the end-of-interrupt (out 20h) and iret.
-//   push ax / push bx / push cx / push si / push ds / mov ax,40h / mov ds,ax
-//   in al,64h / test al,1 / jz done / in al,60h / mov ah,al
-//   mov cx,78h / loop $
-//   mov cl,ah / and cl,7Fh / mov ch,0 / ch = 4, 2, 1, 8 for 1Dh, 2Ah, 36h, 38h
-//   test ch,ch / jz key / or [17h],ch (make) or and [17h],~ch (break) / jmp done
-// key: test ah,80h / jnz done / in ax,6Eh / cmp cl,46h / jne store
-//   test byte [17h],4 / jz store
-//   mov word [1Ah],1Eh / mov word [1Eh],0 / mov word [1Ch],20h / jmp done
-// store: mov bx,[1Ch] / mov si,bx / add si,2 / cmp si,3Eh / jne +3 / mov si,1Eh
-//   cmp si,[1Ah] / je done / mov [bx],ax / mov [1Ch],si
-// done: mov al,20h / out 20h,al / pop ds / pop si / pop cx / pop bx / pop ax / iret
-constexpr uint8_t KeyHandler[] = {
-    0x50, 0x53, 0x51, 0x56, 0x1e, 0xb8, 0x40, 0x00, 0x8e, 0xd8, 0xe4, 0x64, 0xa8, 0x01, 0x0f, 0x84, 0x87,
-    0x00, 0xe4, 0x60, 0x88, 0xc4, 0xb9, 0x78, 0x00, 0xe2, 0xfe, 0x88, 0xe1, 0x80, 0xe1, 0x7f, 0xb5, 0x00,
-    0x80, 0xf9, 0x1d, 0x75, 0x02, 0xb5, 0x04, 0x80, 0xf9, 0x2a, 0x75, 0x02, 0xb5, 0x02, 0x80, 0xf9, 0x36,
-    0x75, 0x02, 0xb5, 0x01, 0x80, 0xf9, 0x38, 0x75, 0x02, 0xb5, 0x08, 0x84, 0xed, 0x74, 0x13, 0xf6, 0xc4,
-    0x80, 0x75, 0x06, 0x08, 0x2e, 0x17, 0x00, 0xeb, 0x4c, 0xf6, 0xd5, 0x20, 0x2e, 0x17, 0x00, 0xeb, 0x44,
-    0xf6, 0xc4, 0x80, 0x75, 0x3f, 0xe5, 0x6e, 0x80, 0xf9, 0x46, 0x75, 0x1b, 0xf6, 0x06, 0x17, 0x00, 0x04,
-    0x74, 0x14, 0xc7, 0x06, 0x1a, 0x00, 0x1e, 0x00, 0xc7, 0x06, 0x1e, 0x00, 0x00, 0x00, 0xc7, 0x06, 0x1c,
-    0x00, 0x20, 0x00, 0xeb, 0x1d, 0x8b, 0x1e, 0x1c, 0x00, 0x89, 0xde, 0x83, 0xc6, 0x02, 0x83, 0xfe, 0x3e,
-    0x75, 0x03, 0xbe, 0x1e, 0x00, 0x3b, 0x36, 0x1a, 0x00, 0x74, 0x06, 0x89, 0x07, 0x89, 0x36, 0x1c, 0x00,
-    0xb0, 0x20, 0xe6, 0x20, 0x1f, 0x5e, 0x59, 0x5b, 0x58, 0xcf,
-};
-static_assert(sizeof(KeyHandler) == 163);
+void WriteRom(Memory& memory, uint16_t offset, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) memory.Write8(Linear(Bios::CodeSegment, uint16_t(offset + i)), bytes[i]);
+}
 
-constexpr uint8_t Sti = 0xFB, IntN = 0xCD, Iret = 0xCF;
+// The part of the image from one label to another, at its place.
+void WriteRom(Memory& memory, uint16_t from, uint16_t to) {
+    WriteRom(memory, from, Rom::Image + from, size_t(to - from));
+}
 
 }  // namespace
 
@@ -81,31 +49,21 @@ void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMid
                  bool keyHandler) {
     KeyHandlerOn = keyHandler;
     for (int v = 0; v < 256; ++v) {
-        uint32_t stub = Linear(CodeSegment, StubOffset(uint8_t(v)));
-        Mem.Write8(stub, Sti);
-        Mem.Write8(stub + 1, IntN);
-        Mem.Write8(stub + 2, uint8_t(v));
-        Mem.Write8(stub + 3, Iret);
         uint32_t vector = DefaultVector(uint8_t(v));
         Mem.Write16(uint32_t(v) * 4, uint16_t(vector));
         Mem.Write16(uint32_t(v) * 4 + 2, uint16_t(vector >> 16));
     }
-    std::vector<uint8_t> handler(std::begin(TimerHandler), std::end(TimerHandler));
+    // Only the parts: what lies between them is never written.
+    WriteRom(Mem, Rom::VectorStubs, Rom::VectorStubsEnd);
+    // The timer handler's tail goes after the work.
+    WriteRom(Mem, Rom::TimerHandler, Rom::TimerWork);
     const std::vector<uint8_t> work = Work(tickWork);
-    handler.insert(handler.end(), work.begin(), work.end());
-    handler.insert(handler.end(), std::begin(TimerHandlerEnd), std::end(TimerHandlerEnd));
-    for (size_t i = 0; i < handler.size(); ++i) {
-        Mem.Write8(Linear(CodeSegment, uint16_t(TimerHandlerOffset + i)), handler[i]);
-    }
-    if (keyHandler) {
-        for (size_t i = 0; i < sizeof(KeyHandler); ++i) {
-            Mem.Write8(Linear(CodeSegment, uint16_t(KeyHandlerOffset + i)), KeyHandler[i]);
-        }
-    }
-    Mem.Write8(Linear(CodeSegment, CriticalReturnOffset), IntN);
-    Mem.Write8(Linear(CodeSegment, CriticalReturnOffset + 1), 0x24);
-    Mem.Write32(Linear(CodeSegment, DiskDeviceHeaderOffset), 0xFFFFFFFF);  // the last driver
-    Mem.Write16(Linear(CodeSegment, DiskDeviceHeaderOffset + 4), 0x0000);   // a block device
+    WriteRom(Mem, Rom::TimerWork, work.data(), work.size());
+    WriteRom(Mem, uint16_t(Rom::TimerWork + work.size()), Rom::Image + Rom::TimerWork,
+             Rom::TimerHandlerEnd - Rom::TimerWork);
+    if (keyHandler) WriteRom(Mem, Rom::KeyHandler, Rom::KeyHandlerEnd);
+    WriteRom(Mem, Rom::CriticalReturn, Rom::CriticalReturnEnd);
+    WriteRom(Mem, Rom::DiskDeviceHeader, Rom::DiskDeviceHeaderEnd);
     for (uint16_t i = 0; i < 0x100; ++i) SetDataByte(i, 0);
     int serialPorts = 0;
     for (int i = 0; i < 4; ++i) {

@@ -13,7 +13,9 @@
 // the keyboard controller's ports and puts the key word into the type-ahead
 // buffer at 001Eh-003Dh (head at 001Ah, tail at 001Ch), which TakeKeyWord
 // empties for DOS. CountTick is that count and roll-over in
-// C++, for a machine that runs its handlers as host functions.
+// C++, for a machine that runs its handlers as host functions. The code in
+// the BIOS segment is assembled from bench/rom/rom.s; its entry points are
+// at the offsets below, which the build checks against its labels.
 //
 // Not handled: video pages other than 0, modes other than 80x25 text,
 // scrolling windows, reading characters back through the BIOS.
