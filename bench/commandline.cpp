@@ -100,36 +100,20 @@ std::string CheckUseless(const MachineSettings& settings, const std::string& cap
     return "";
 }
 
-}  // namespace
+// The texts of the options that are read after the parse, or that a
+// validator reads into the settings as it checks them.
+struct OptionTexts {
+    std::string Fault = "none", Timing = "nominal", KeyIrq = "off", Pc, KeyEvery;
+    std::string Ports = "3F8,0,0,0", Humidity = "45.6", Temperature = "23.4", Frame, Clock, Keys;
+    std::string Drive = ".";
+    std::vector<std::string> Sensors, DiskOut, WriteProtected, Swaps, Stalls;
+    std::vector<StallSeries> StallsGiven;
+    double Until = -1;
+    CLI::Option *ClockOption = nullptr, *StallOption = nullptr, *KeysOption = nullptr, *UntilOption = nullptr;
+};
 
-const char* Self(const CommandLine& line) { return line.FromRun ? "run" : "pcsim"; }
-
-Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string& refusal) {
-    std::vector<const char*> args(argv, argv + argc);
-    if (argc > 2 && std::string(argv[1]) == RunProgramFlag) {
-        line.FromRun = true;
-        line.Program = argv[2];
-        args.erase(args.begin() + 1, args.begin() + 3);
-    }
-    CLI::App app{line.FromRun ? "" : "pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port",
-                 line.FromRun ? "./run" : "pcsim"};
-    if (line.FromRun) app.formatter(std::make_shared<OptionsOnly>());
-    MachineSettings& settings = line.Settings;
-    // A PC's profile gives the defaults of the options it sets, so that
-    // each of them given on the command line wins wherever it stands: the
-    // name is looked for before the parse (which refuses one it does not
-    // know).
-    if (const PcProfile* profile = FindPc(PcNamed(args))) UsePc(*profile, settings);
-    std::vector<StallSeries> stallsGiven;
-    std::string& program = line.Program;
-    std::string& captureChannel = line.CaptureChannel;
-    std::array<std::string, 4>& captureFiles = line.CaptureFiles;
-    std::string fault = "none", timing = "nominal", keyIrq = "off", pc, keyEvery;
-    std::string ports = "3F8,0,0,0", humidity = "45.6", temperature = "23.4", frame, clock, keys;
-    std::string drive = ".";
-    std::vector<std::string> sensors, diskOut, writeProtected, swaps, stalls;
-    double until = -1;
-
+// The emulated PC: its speed, port and BIOS times, serial ports.
+void AddPcOptions(CLI::App& app, MachineSettings& settings, OptionTexts& t) {
     // The emulated CPU speeds the bench takes: slower than the slowest 8088,
     // faster than any 486; outside them time and idle skipping lose their sense.
     app.add_option("--mips", settings.Mips,
@@ -147,35 +131,40 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
                    "instructions the BIOS's timer interrupt runs more before its end-of-interrupt, 0 to 100000 "
                    "(default 0)")
         ->check(WholeNumber(Bios::MostTickWork, "wants 0 to 100000 whole instructions"));
-    app.add_option("--ports", ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)")
+    app.add_option("--ports", t.Ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)")
         ->check(PortTable(settings.Ports));
-    app.add_option("--sensor", sensors,
+}
+
+// What hangs on the serial ports, and what the modelled sensor does.
+void AddSensorOptions(CLI::App& app, CommandLine& line, OptionTexts& t) {
+    MachineSettings& settings = line.Settings;
+    app.add_option("--sensor", t.Sensors,
                    "COMn=dht22|open|none|capture:FILE: what is wired to port n (repeatable); capture:FILE "
                    "plays the sensor answers recorded in FILE (any recording libsigrok loads)")
         ->allow_extra_args(false);
-    app.add_option("--capture-channel", captureChannel,
+    app.add_option("--capture-channel", line.CaptureChannel,
                    "the channel of a capture that holds the answers (default: the first logic channel with one)");
     app.add_option("--record", line.RecordPath,
                    "write the modem lines of the wired ports (COMn.RTS, COMn.DTR, COMn.DATA) to this .vcd or .sr file");
-    app.add_option("--humidity", humidity,
+    app.add_option("--humidity", t.Humidity,
                    "relative humidity the sensor measures, random, or day:MIN-MAX (a daily course; default 45.6)")
         ->check(SensorValue(settings.Sensor, Quantity::Humidity));
-    app.add_option("--temperature", temperature,
+    app.add_option("--temperature", t.Temperature,
                    "temperature the sensor measures, random, or day:MIN-MAX (a daily course; default 23.4)")
         ->check(SensorValue(settings.Sensor, Quantity::Temperature));
     app.add_option("--sent", line.SentPath, "file of the frames the sensor sent, 10 hex digits a line");
-    app.add_option("--frame", frame,
+    app.add_option("--frame", t.Frame,
                    "the exact 5 bytes the sensor sends, e.g. 028C015FEE, or many-ones: random frames of mostly 1 "
                    "bits (each data bit 1 with a chance of 15 in 16) with their checksum, the longest a sensor sends")
         ->check(FrameBits(settings.Sensor));
     app.add_option("--jitter", settings.Sensor.JitterUs,
                    "random spread of every sensor level, 0 to 1000 whole microseconds (default 0)")
         ->check(WholeNumber(MostJitterUs, "wants 0 to 1000 whole microseconds"));
-    app.add_option("--sensor-timing", timing,
+    app.add_option("--sensor-timing", t.Timing,
                    "level lengths of the modelled DHT22s (not the captures): nominal (the datasheet's, default) "
                    "or slow (a slow real sensor)")
         ->check(SensorTiming(settings.Sensor));
-    app.add_option("--fault", fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)")
+    app.add_option("--fault", t.Fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)")
         ->check(FaultKind(settings.Sensor));
     app.add_option("--fault-every", settings.Sensor.FaultEvery,
                    "the fault spoils only every N-th answer (default 1: all)")
@@ -183,26 +172,35 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
         ->check(WholeNumber(UINT32_MAX, "wants 1 or more (every N-th answer)"));
     app.add_option("--seed", settings.Sensor.Seed, "seed of the random values and jitter, a whole number (default 1)")
         ->check(WholeNumber(UINT64_MAX, "wants a whole number from 0 on"));
-    auto* clockOption =
-        app.add_option("--clock", clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)")
+}
+
+// The clock and the drive: its folder, space and disks.
+void AddDriveOptions(CLI::App& app, MachineSettings& settings, OptionTexts& t) {
+    t.ClockOption =
+        app.add_option("--clock", t.Clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)")
             ->check(ClockStart(settings));
-    app.add_option("--drive", drive, "host folder that is the current DOS drive and folder (default .)")
+    app.add_option("--drive", t.Drive, "host folder that is the current DOS drive and folder (default .)")
         ->check(Folder());
     app.add_option("--disk-free", settings.DiskFree, "the drive fills up after that many more bytes (0 or more)")
         ->check(WholeNumber(INT64_MAX, "wants a whole number of bytes from 0 on"));
-    app.add_option("--disk-out", diskOut,
+    app.add_option("--disk-out", t.DiskOut,
                    "FROM-TO: emulated seconds in which the drive holds no disk (INT 24h \"not ready\"), repeatable")
         ->allow_extra_args(false)
         ->check(SecondsWindow(settings.Disk.Out));
-    app.add_option("--write-protected", writeProtected,
+    app.add_option("--write-protected", t.WriteProtected,
                    "FROM-TO: emulated seconds in which creates and writes raise INT 24h \"write protect\", repeatable")
         ->allow_extra_args(false)
         ->check(SecondsWindow(settings.Disk.WriteProtected));
-    app.add_option("--swap-disk", swaps,
+    app.add_option("--swap-disk", t.Swaps,
                    "SECONDS:DIR: from then on the drive holds the folder DIR as a new disk, repeatable")
         ->allow_extra_args(false)
         ->check(DiskSwap(settings.Disk.Swaps));
-    auto* stallOption = app.add_option("--stall", stalls,
+}
+
+// Stalls, keys and the PC profile; how long the run is, what it writes.
+void AddRunOptions(CLI::App& app, CommandLine& line, OptionTexts& t) {
+    MachineSettings& settings = line.Settings;
+    t.StallOption = app.add_option("--stall", t.Stalls,
                    "PERIOD_MS:US[:JITTER_MS]: the CPU stops for US microseconds every PERIOD_MS milliseconds, "
                    "the clock and the devices go on (an SMI: 10-15 us with a good BIOS, 100-300 us with USB "
                    "legacy keyboard emulation or thermal handling, sometimes milliseconds; once or a few times "
@@ -210,14 +208,14 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
                    "moved by up to JITTER_MS/2 either way; PERIOD_MS from 1 to 1000000, US below the period, "
                    "JITTER_MS below PERIOD_MS; repeatable")
         ->allow_extra_args(false)
-        ->check(StallSchedule(stallsGiven));
-    app.add_option("--key-irq", keyIrq,
+        ->check(StallSchedule(t.StallsGiven));
+    app.add_option("--key-irq", t.KeyIrq,
                    "on: every key reaches the BIOS as a press and a release, two IRQ 1s, each taken by the "
                    "bench's BIOS INT 9 handler (about 160 instructions, 3 INs, 1 OUT; a real BIOS's: about 500 "
                    "instructions with 3 INs and 2 OUTs, 50-100 us on a 386, under 10 us on a Pentium); "
                    "off: keys go straight into the buffer (default off)")
         ->check(OnOff(settings.KeyIrq));
-    app.add_option("--key-every", keyEvery,
+    app.add_option("--key-every", t.KeyEvery,
                    "PERIOD_MS[:JITTER_MS]: a typist presses the Space bar every PERIOD_MS milliseconds and lets "
                    "it go 100 ms later, whatever the program does (with --key-irq on two IRQ 1s a key); the first "
                    "press at a moment from --seed within the first period, each later one moved by up to "
@@ -225,24 +223,82 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
         ->check(KeyEvery(settings.Typing));
     std::string pcNames;
     for (const PcProfile& profile : PcProfiles()) pcNames += (pcNames.empty() ? "" : ", ") + profile.Name;
-    app.add_option("--pc", pc,
+    app.add_option("--pc", t.Pc,
                    "a real PC: " + pcNames + " (bench/README.md); sets --mips, --io-ns, --bios-tick, --stall "
                    "and --key-irq on together, each of them given on the command line wins wherever it stands")
         ->check(PcName());
-    auto* keysOption = app.add_option("--keys", keys, "scripted keyboard; without it the keyboard is the terminal");
+    t.KeysOption = app.add_option("--keys", t.Keys, "scripted keyboard; without it the keyboard is the terminal");
     app.add_option("--snapshots", line.Snapshots,
                    "folder for screens: NNN.txt, NNN.attr and NNN.cursor of each snap, final.* of the last screen "
                    "(made when its parent folder is there)");
     const std::string longestRun = std::to_string(LongestRunSeconds);
-    auto* untilOption = app.add_option("--until", until,
+    t.UntilOption = app.add_option("--until", t.Until,
                                        "emulated-time limit in seconds, 0 to " + longestRun +
                                            "; the run then ends with code 124")
         ->check(Within(0, double(LongestRunSeconds),
                        "wants 0 to " + longestRun + " emulated seconds (what the emulated clock holds)"));
     app.add_option("--report", line.ReportPath, "JSON report written at the end");
     app.add_option("--stdout", settings.StdoutPath, "file that receives handle 1, as DOS redirection would");
-    if (!line.FromRun) app.add_option("program", program, "the .COM program")->required();
+    if (!line.FromRun) app.add_option("program", line.Program, "the .COM program")->required();
 
+}
+
+// The settings that follow from the options as parsed.
+Parsed TakeParsed(CommandLine& line, OptionTexts& t, std::string& refusal) {
+    MachineSettings& settings = line.Settings;
+    line.KeysGiven = t.KeysOption->count() > 0;
+    if (t.StallOption->count() > 0) settings.Stalls = t.StallsGiven;  // they replace the profile's
+    std::string error;
+    for (const std::string& sensor : t.Sensors) {
+        if (!ParseSensor(sensor, settings.Wirings, line.CaptureFiles, error)) return Refuse(refusal, error);
+        const int port = sensor[3] - '1';  // ParseSensor took "COMn=" with n from 1 to 4
+        if (settings.Ports[port] == 0) {
+            return Refuse(refusal, "--sensor " + sensor + ": the BIOS table has no COM" + std::to_string(port + 1) +
+                         " (--ports gives 0 for it)");
+        }
+    }
+    settings.JunkSeed = settings.Sensor.Seed ^ 0x5EED;
+    settings.StallSeed = settings.Sensor.Seed;
+    if (t.ClockOption->count() == 0) SetClockToHostTime(settings);
+    settings.Drive = t.Drive;
+    std::stable_sort(settings.Disk.Swaps.begin(), settings.Disk.Swaps.end(),
+                     [](const auto& a, const auto& b) { return a.At < b.At; });
+    if (line.KeysGiven) {
+        std::vector<KeyStep> steps;
+        if (!ParseKeyScript(t.Keys, steps, error)) return Refuse(refusal, error);
+        settings.Keys = steps;
+    }
+    if (t.UntilOption->count() > 0) settings.Until = Picoseconds(t.Until * double(PsPerSecond));
+    if (!(error = CheckUseless(settings, line.CaptureChannel, line.CaptureFiles, settings.Keys.value_or(std::vector<KeyStep>{}), line.Snapshots)).empty()) {
+        return Refuse(refusal, error);
+    }
+    return Parsed::Run;
+}
+}  // namespace
+
+
+const char* Self(const CommandLine& line) { return line.FromRun ? "run" : "pcsim"; }
+
+Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string& refusal) {
+    std::vector<const char*> args(argv, argv + argc);
+    if (argc > 2 && std::string(argv[1]) == RunProgramFlag) {
+        line.FromRun = true;
+        line.Program = argv[2];
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    CLI::App app{line.FromRun ? "" : "pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port",
+                 line.FromRun ? "./run" : "pcsim"};
+    if (line.FromRun) app.formatter(std::make_shared<OptionsOnly>());
+    // A PC's profile gives the defaults of the options it sets, so that
+    // each of them given on the command line wins wherever it stands: the
+    // name is looked for before the parse (which refuses one it does not
+    // know).
+    if (const PcProfile* profile = FindPc(PcNamed(args))) UsePc(*profile, line.Settings);
+    OptionTexts texts;
+    AddPcOptions(app, line.Settings, texts);
+    AddSensorOptions(app, line, texts);
+    AddDriveOptions(app, line.Settings, texts);
+    AddRunOptions(app, line, texts);
     try {
         app.parse(int(args.size()), args.data());
     } catch (const CLI::CallForHelp& e) {
@@ -255,34 +311,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
     } catch (const CLI::ParseError& e) {
         return Refuse(refusal, InOwnWords(e) + HelpHint(line));
     }
-    line.KeysGiven = keysOption->count() > 0;
-    if (stallOption->count() > 0) settings.Stalls = stallsGiven;  // they replace the profile's
-
-    std::string error;
-    for (const std::string& sensor : sensors) {
-        if (!ParseSensor(sensor, settings.Wirings, captureFiles, error)) return Refuse(refusal, error);
-        const int port = sensor[3] - '1';  // ParseSensor took "COMn=" with n from 1 to 4
-        if (settings.Ports[port] == 0) {
-            return Refuse(refusal, "--sensor " + sensor + ": the BIOS table has no COM" + std::to_string(port + 1) +
-                         " (--ports gives 0 for it)");
-        }
-    }
-    settings.JunkSeed = settings.Sensor.Seed ^ 0x5EED;
-    settings.StallSeed = settings.Sensor.Seed;
-    if (clockOption->count() == 0) SetClockToHostTime(settings);
-    settings.Drive = drive;
-    std::stable_sort(settings.Disk.Swaps.begin(), settings.Disk.Swaps.end(),
-                     [](const auto& a, const auto& b) { return a.At < b.At; });
-    if (line.KeysGiven) {
-        std::vector<KeyStep> steps;
-        if (!ParseKeyScript(keys, steps, error)) return Refuse(refusal, error);
-        settings.Keys = steps;
-    }
-    if (untilOption->count() > 0) settings.Until = Picoseconds(until * double(PsPerSecond));
-    if (!(error = CheckUseless(settings, captureChannel, captureFiles, settings.Keys.value_or(std::vector<KeyStep>{}), line.Snapshots)).empty()) {
-        return Refuse(refusal, error);
-    }
-    return Parsed::Run;
+    return TakeParsed(line, texts, refusal);
 }
 
 }  // namespace Bench
