@@ -19,21 +19,24 @@
 #   LIMIT=S       gives up on a load after S seconds (default 300)
 # Usage: bench/perf/captureload.sh [FOLDER]
 set -euo pipefail
+# FOLDER and PCSIM are taken from the caller's folder.
+folder=${1:+$(realpath -m -- "$1")}
+pcsim_given=${PCSIM:+$(realpath -m -- "$PCSIM")}
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 tools/install-packages perf  # /usr/bin/time measures the resident memory
 limit=${LIMIT:-300}
 program=$root/build/dos/tests/sensorread.com
 [ -f "$program" ] || { echo "captureload.sh: no $program (make -f dos.mk builds it)" >&2; exit 2; }
-if [ -n "${PCSIM:-}" ]; then
-  pcsim=$(realpath "$PCSIM")
+if [ -n "$pcsim_given" ]; then
+  pcsim=$pcsim_given
 else
   bench/pcsim --help > /dev/null  # builds pcsim first if it is missing
   pcsim=$root/build/host/bench/pcsim
 fi
-if [ -n "${1:-}" ]; then
-  mkdir -p "$1"
-  work=$(realpath "$1")
+if [ -n "$folder" ]; then
+  mkdir -p "$folder"
+  work=$folder
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
 else
@@ -86,7 +89,8 @@ load() {
          else result="still loading after $limit s: stopped"; fi ;;
     *) result="exit code $rc: $(head -1 "$scratch/err")" ;;
   esac
-  printf "| %s | %s MB | %s | %s MB | %s |\n" "$name" "$(stat -c %s "$file" | awk '{ printf "%.1f", $1 / 1e6 }')" \
+  printf "| %s | %s | %s | %s MB | %s |\n" "$name" \
+    "$(stat -c %s "$file" | awk '{ if ($1 < 1e6) printf "%.1f KB", $1 / 1e3; else printf "%.1f MB", $1 / 1e6 }')" \
     "$seconds" "$(awk -v k="$memory" 'BEGIN { printf "%.0f", k / 1024 }')" "$result"
 }
 
