@@ -237,7 +237,9 @@ private:
     void SyncIp();    void StopWith(Stop why);
     void FaultStop(const std::string& message);
     void UpdateStopAt();
-    Picoseconds NextEventTime() const;
+    // The next moment something outside the CPU happens: while it runs
+    // (WAITING false), or while the program only waits (a jump's end).
+    Picoseconds NextEvent(bool waiting) const;
     void TakeTimerEdges();
     void TakeStalls();
     bool AcceptIrq(uint8_t irq, Cpu& cpu);

@@ -86,21 +86,8 @@ bool Machine::IdleAtKeyboard() {
 // Jumps emulated time to the next thing that can happen while the program
 // waits. Gives false when nothing ever can.
 bool Machine::JumpToNextEvent() {
-    Picoseconds next = Settings.Until;
-    // The next timer edge bounds the jump whenever IRQ 0 is not masked, even
-    // if the loop was caught at a moment with interrupts off (inside a DOS
-    // call, say) or before its end-of-interrupt: a loop that polls the clock
-    // through DOS looks the same from pass to pass within a tick, and would
-    // otherwise be thought idle and jump past the moment it waits for.
-    if (!(ThePic.Imr & 1)) next = std::min(next, ThePit.NextEdge());
-    // A key-script wait that is over counts only once the program has asked
-    // for a key again.
-    if (Script && Script->ResumeAt() > Now()) next = std::min(next, Script->ResumeAt());
-    next = std::min(next, Typist_.NextEvent());
-    if (Front) next = std::min(next, Now() + PaceSlice);
+    const Picoseconds next = NextEvent(true);
     if (next == Never) return false;
-    // A stall cannot end a wait, but the jump stops at its start.
-    next = std::min(next, Stalls_.NextStart());
     // The program has to run a pass after the jump before the loop check
     // may stop it again.
     const Picoseconds skipped = next > Now() ? next - Now() : 0;

@@ -6,14 +6,29 @@ namespace Bench {
 
 using namespace Parts;
 
-Picoseconds Machine::NextEventTime() const {
-    Picoseconds next = std::min({ThePit.NextEdge(), Settings.Until, Stalls_.NextStart(), Typist_.NextEvent()});
+// Every source of a future event, in one place: the time limit, the
+// stalls, the typist, the front end's pacing, the PIT and the key script.
+// Running, the CPU stops at every timer edge (the PIT's output and the
+// PIC's request move there). Waiting, a timer edge counts only when IRQ 0
+// is not masked, even if the loop was caught with interrupts off (inside a
+// DOS call, say) or before its end-of-interrupt: a loop that polls the
+// clock through DOS looks the same from pass to pass within a tick, and
+// would otherwise be thought idle and jump past the moment it waits for;
+// and a key-script wait ends one (a wait that is over counts only once the
+// program has asked for a key again). A stall cannot end a wait, but a
+// jump stops at its start: a wait that nothing else can end has no next
+// event (Never).
+Picoseconds Machine::NextEvent(bool waiting) const {
+    Picoseconds next = std::min(Settings.Until, Typist_.NextEvent());
     if (Front) next = std::min(next, Now() + PaceSlice);
-    return next;
+    if (!waiting || !(ThePic.Imr & 1)) next = std::min(next, ThePit.NextEdge());
+    if (waiting && Script && Script->ResumeAt() > Now()) next = std::min(next, Script->ResumeAt());
+    if (waiting && next == Never) return Never;
+    return std::min(next, Stalls_.NextStart());
 }
 
 void Machine::UpdateStopAt() {
-    Picoseconds next = NextEventTime();
+    Picoseconds next = NextEvent(false);
     Picoseconds now = Now();
     uint64_t left = next <= now ? 1 : (next - now + InstructionPs_ - 1) / InstructionPs_;
     StopAt_ = std::min(StopAt_, Instructions_ + std::max<uint64_t>(left, 1));
