@@ -447,3 +447,89 @@ def test_the_summary_of_a_long_log_is_read_as_a_stream(tmp_path):
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines()[0].endswith(": 30 run(s), 750000 reading(s)")
     assert int(result.stderr.split()[-1]) < 50_000  # kB of the largest resident size
+
+
+def test_a_long_log_is_charted_from_a_bounded_number_of_columns(tmp_path):
+    """200,000 readings, some failed, with two long steps: the chart keeps
+    no more than CHART_COLUMNS columns of the run, each with the least and
+    greatest value of its readings, and draws no more points than those
+    columns hold, breaking its lines where the readings' lines break."""
+    steps = {50_000: 3600, 150_000: 30, 170_000: 5}  # seconds before the reading; 2 s else
+    spikes = {54_321: (0.5, -30.5), 123_456: (99.9, 45.5)}
+    time, lines, readings = datetime.datetime(2026, 3, 1), [RUN.split(b"1.3.2026")[0]], []
+    for index in range(200_000):
+        time += datetime.timedelta(seconds=steps.get(index, 2))
+        if index % 997 == 5:
+            readings.append((time, None, None))
+            values = ", , ** Chyba komunikace - neprisel ocekavany signal!"
+        else:
+            humidity, temperature = spikes.get(index, (40 + index * 7919 % 201 / 10, 20 + index * 104729 % 151 / 10))
+            readings.append((time, humidity, temperature))
+            values = f"{humidity:.1f}, {temperature:.1f}"
+        lines.append(f"{time.day}.{time.month}.{time.year}, {time:%H:%M:%S}, {values}\r\n".encode())
+    (tmp_path / "long.csv").write_bytes(b"".join(lines))
+
+    log = plotlog.read_log(str(tmp_path / "long.csv"), chart=True)
+    trace, (run,) = log.trace, log.runs
+    columns = run.drawn
+    assert run.readings == []
+    assert plotlog.CHART_COLUMNS // 2 <= len(columns) <= plotlog.CHART_COLUMNS
+
+    def column_of(time):
+        return ((time - plotlog.EPOCH) // plotlog.SECOND - trace.origin) // trace.width
+
+    for series, attribute in ((1, "humidity"), (2, "temperature")):
+        valued = [(place, reading[0], reading[series]) for place, reading in enumerate(readings)
+                  if reading[series] is not None]
+        breaks = [a[1] for a, b in zip(valued, valued[1:]) if (b[1] - a[1]).total_seconds() > 6]
+        assert len(breaks) == 2  # 1 h and 30 s; 5 s and a failed reading between two are bridged
+        envelopes = [getattr(column, attribute) for column in columns]
+        # The columns take the readings in turn, each with its extremes.
+        assert all(a.last[0] < b.first[0] for a, b in zip(envelopes, envelopes[1:]))
+        value_at, taken = {place: value for place, _, value in valued}, 0
+        for envelope in envelopes:
+            values = [value_at[p] for p in range(envelope.first[0], envelope.last[0] + 1) if p in value_at]
+            assert (envelope.low[2], envelope.high[2]) == (min(values), max(values))
+            taken += len(values)
+        assert taken == len(valued)
+
+        times, values = trace.series(run, attribute)
+        assert len(times) <= 4 * len(columns) + 3 * len(breaks)
+        drawn = [value for value in values if not math.isnan(value)]
+        assert {e.low[2] for e in envelopes} | {e.high[2] for e in envelopes} <= set(drawn)
+        assert (min(drawn), max(drawn)) == (min(v for _, _, v in valued), max(v for _, _, v in valued))
+        assert (min(drawn), max(drawn)) == (spikes[54_321][series - 1], spikes[123_456][series - 1])
+        assert [time for time, value in zip(times, values) if math.isnan(value)] == breaks
+
+    # One marker of the failed readings in each column that has some.
+    (marked,) = trace.notes().values()
+    assert sorted(map(column_of, marked)) == sorted({column_of(time) for time, value, _ in readings if value is None})
+    assert trace.span() == (readings[0][0], readings[-1][0])
+
+
+@pytest.mark.parametrize("offsets", [
+    every(60, 1200),
+    "0 60 120! 180! 240! 300 360 420 480! 540 600 1200 1260 1320 1380 1440",
+    "0 60 120 1000 1060 1120 1180 1240! 1300 1360 1420 1480 1540 1600",
+    "0 60 120 180 240 300 -120 -60 0 60 120 180 240 300 360",  # the clock set back past the start
+], ids=["steady", "failed readings and a long gap", "a long gap", "time running backwards"])
+def test_columns_draw_readings_of_the_line_with_its_breaks(monkeypatch, offsets):
+    """With few columns, the chart draws some of the readings, in their
+    order, with the same breaks and the same kinds of markers as when it
+    draws every one."""
+    data = log_of("1.3.2026 12:00:00", offsets)
+    whole = plotlog.parse_log(data)
+    monkeypatch.setattr(plotlog, "CHART_COLUMNS", 4)
+    few = plotlog.parse_log(data)
+    assert whole.trace.width is None and few.trace.width is not None
+    assert len(few.runs[0].drawn) <= 4 * (1 + len(few.runs[0].backwards))  # the time axis once more after a step back
+    for attribute in ("humidity", "temperature"):
+        every_point = list(zip(*whole.trace.series(whole.runs[0], attribute)))
+        some = iter(every_point)
+        drawn = list(zip(*few.trace.series(few.runs[0], attribute)))
+        assert all(any(point == other for other in some) for point in drawn if not math.isnan(point[1]))
+        assert [t for t, v in drawn if math.isnan(v)] == [t for t, v in every_point if math.isnan(v)]
+        assert min(v for _, v in drawn) == min(v for _, v in every_point)
+        assert max(v for _, v in drawn) == max(v for _, v in every_point)
+    assert set(few.trace.notes()) == set(whole.trace.notes())
+    assert few.trace.span() == whole.trace.span()
