@@ -94,7 +94,8 @@ std::string CheckUseless(const MachineSettings& settings, const std::string& cap
     const auto& swaps = settings.Disk.Swaps;
     for (size_t i = 1; i < swaps.size(); ++i) {
         if (swaps[i].At == swaps[i - 1].At) {
-            return "--swap-disk: two disks put in at " + std::to_string(swaps[i].At / PsPerSecond) + " s";
+            const std::chrono::seconds at = std::chrono::floor<std::chrono::seconds>(swaps[i].At);
+            return "--swap-disk: two disks put in at " + std::to_string(at.count()) + " s";
         }
     }
     return "";
@@ -268,7 +269,7 @@ Parsed TakeParsed(CommandLine& line, OptionTexts& t, std::string& refusal) {
         if (!ParseKeyScript(t.Keys, steps, error)) return Refuse(refusal, error);
         settings.Keys = steps;
     }
-    if (t.UntilOption->count() > 0) settings.Until = Picoseconds(t.Until * double(PsPerSecond));
+    if (t.UntilOption->count() > 0) settings.Until = WholePicoseconds(DoubleSeconds(t.Until));
     if (!(error = CheckUseless(settings, line.CaptureChannel, line.CaptureFiles, settings.Keys.value_or(std::vector<KeyStep>{}), line.Snapshots)).empty()) {
         return Refuse(refusal, error);
     }

@@ -13,13 +13,13 @@ void Dht22::Reset() {
     Random_.seed(Settings_.Seed);
     Supplied_ = false;
     HostLow_ = false;
-    SuppliedSince_ = 0;
-    HostLowSince_ = 0;
+    SuppliedSince_ = {};
+    HostLowSince_ = {};
     AnsweredBefore_ = false;
-    LastRequest_ = 0;
+    LastRequest_ = {};
     Requests = EarlyRequests = UnpoweredRequests = ShortStarts = 0;
     Hung_ = false;
-    UnsuppliedSince_ = 0;
+    UnsuppliedSince_ = {};
     Edges.clear();
     AnswerFrame_ = 0;
     Answers_ = 0;
@@ -57,7 +57,7 @@ uint64_t Dht22::NextFrame(Picoseconds now) {
     if (Settings_.RandomTemperature) temperature = -150 + int(Random_() % 551);
     // The day's course, and noise of up to a tenth either way, so that
     // readings 2 s apart differ by a few tenths at most.
-    const double course = DayCourse(double(Settings_.DaySecondsAtStart) + double(now) / double(PsPerSecond));
+    const double course = DayCourse(double(Settings_.DaySecondsAtStart) + InSeconds(now));
     auto noise = [this](int tenths) { return int(Random_() % uint64_t(2 * tenths + 1)) - tenths; };
     if (Settings_.DayHumidity) {
         const int span = Settings_.HumidityMax - Settings_.HumidityMin;
@@ -73,13 +73,15 @@ uint64_t Dht22::NextFrame(Picoseconds now) {
 }
 
 Picoseconds Dht22::Spread(uint32_t us) {
-    int64_t ps = int64_t(Microseconds(us));
+    // Signed, as the offset may be either way.
+    using SignedPicoseconds = std::chrono::duration<int64_t, std::pico>;
+    SignedPicoseconds level = std::chrono::microseconds{us};
     if (Settings_.JitterUs > 0) {
-        int64_t range = int64_t(Microseconds(Settings_.JitterUs));
-        int64_t offset = int64_t(Random_() % uint64_t(2 * range + 1)) - range;
-        ps = std::max<int64_t>(ps + offset, int64_t(PsPerUs));
+        const SignedPicoseconds range = std::chrono::microseconds{Settings_.JitterUs};
+        const SignedPicoseconds offset{int64_t(Random_() % uint64_t(2 * range.count() + 1)) - range.count()};
+        level = std::max<SignedPicoseconds>(level + offset, std::chrono::microseconds{1});
     }
-    return Picoseconds(ps);
+    return Picoseconds{uint64_t(level.count())};
 }
 
 void Dht22::Sent(uint64_t frame) {
@@ -97,7 +99,7 @@ void Dht22::PlayRecorded(Picoseconds release) {
     unsigned __int128 samples = 0;
     for (uint32_t level : answer.Samples) {
         samples += level;
-        Edges.push_back(release + Picoseconds(samples * PsPerSecond / capture.SampleRate));
+        Edges.push_back(release + Picoseconds{uint64_t(samples * PicosecondsPerSecond / capture.SampleRate)});
     }
     Sent(answer.Frame(capture.SampleRate));
 }
@@ -114,7 +116,8 @@ void Dht22::Answer(Picoseconds release) {
     const Dht22Fault fault = spoilt ? Settings_.Fault : Dht22Fault::None;
     if (fault == Dht22Fault::Silent) return;
     Picoseconds wait = Spread(ResponseWaitUs);
-    wait = std::clamp(wait, Microseconds(ResponseWaitMinUs), Microseconds(ResponseWaitMaxUs));
+    wait = std::clamp<Picoseconds>(wait, std::chrono::microseconds{ResponseWaitMinUs},
+                                   std::chrono::microseconds{ResponseWaitMaxUs});
     const Dht22Levels& levels = LevelsOf(Settings_.Timing);
     Picoseconds t = release + wait;
     Edges.push_back(t);

@@ -103,15 +103,15 @@ struct Dht22Settings {
 };
 
 struct Dht22 final : SerialPeripheral {
-    static constexpr Picoseconds StartMinimum = Milliseconds(1);
-    static constexpr Picoseconds PowerUpTime = Milliseconds(1000);
-    static constexpr Picoseconds RequestInterval = Milliseconds(2000);
-    static constexpr Picoseconds HungRecoveryOff = Milliseconds(100);
+    static constexpr Picoseconds StartMinimum = std::chrono::milliseconds{1};
+    static constexpr Picoseconds PowerUpTime = std::chrono::milliseconds{1000};
+    static constexpr Picoseconds RequestInterval = std::chrono::milliseconds{2000};
+    static constexpr Picoseconds HungRecoveryOff = std::chrono::milliseconds{100};
     // A PC paces its requests with its timer tick: one that counts 5 ms for
     // each 4.9925 ms tick and waits 2000 counted milliseconds asks about
     // 1997 ms after its previous request. Requests are counted as early only
     // when they come more than this much sooner than RequestInterval.
-    static constexpr Picoseconds RequestTolerance = Milliseconds(10);
+    static constexpr Picoseconds RequestTolerance = std::chrono::milliseconds{10};
     static constexpr uint32_t ResponseWaitUs = 30;  // datasheet: 20-40 us here
     static constexpr uint32_t ResponseWaitMinUs = 20;
     static constexpr uint32_t ResponseWaitMaxUs = 40;
@@ -177,15 +177,15 @@ private:
     std::mt19937_64 Random_;
     bool Supplied_ = false;
     bool HostLow_ = false;
-    Picoseconds SuppliedSince_ = 0;
-    Picoseconds HostLowSince_ = 0;
+    Picoseconds SuppliedSince_{};
+    Picoseconds HostLowSince_{};
     bool AnsweredBefore_ = false;
-    Picoseconds LastRequest_ = 0;
+    Picoseconds LastRequest_{};
     uint64_t AnswerFrame_ = 0;
     uint64_t Answers_ = 0;
     size_t NextRecorded_ = 0;
     bool Hung_ = false;  // holds the line low since a stuck answer
-    Picoseconds UnsuppliedSince_ = 0;
+    Picoseconds UnsuppliedSince_{};
 };
 
 }  // namespace Bench

@@ -13,7 +13,7 @@ void IdleDetector::Reset() {
     Proven_ = false;
     EndResume();
     Skips_ = 0;
-    SkippedPs_ = 0;
+    SkippedPs_ = {};
 }
 
 void IdleDetector::Jumped(Picoseconds skipped) {
@@ -25,7 +25,7 @@ void IdleDetector::Jumped(Picoseconds skipped) {
     Proven_ = false;
     DropCandidate();
     QuietBlocks_ = 0;
-    if (skipped > 0) {
+    if (skipped > Picoseconds::zero()) {
         SkippedPs_ += skipped;
         ++Skips_;
     }

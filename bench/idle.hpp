@@ -217,7 +217,7 @@ private:
     uint32_t PassBlocks_ = 0;
     uint32_t PassPassings_ = 0;
     uint64_t Skips_ = 0;
-    Picoseconds SkippedPs_ = 0;
+    Picoseconds SkippedPs_{};
 };
 
 }  // namespace Bench

@@ -126,7 +126,8 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyStep>& steps, std:
                 return false;
             }
             waited += ms;
-            if (ms > LongestRunSeconds * 1000 || waited > LongestRunSeconds * 1000) {
+            constexpr uint64_t mostMs = std::chrono::milliseconds{LongestRun}.count();
+            if (ms > mostMs || waited > mostMs) {
                 error = "key script: '" + token + "' waits past what the emulated clock holds (" +
                         std::to_string(LongestRunSeconds) + " s in all)";
                 return false;
@@ -159,7 +160,7 @@ bool KeyScript::OnIdle(Picoseconds now, Keyboard& keyboard, const std::function<
             continue;
         case KeyStep::Wait:
             Waiting_ = true;
-            ResumeAt_ = now + Milliseconds(step.Ms);
+            ResumeAt_ = now + std::chrono::milliseconds{step.Ms};
             ++Next_;
             return false;
         case KeyStep::Key:

@@ -66,7 +66,7 @@ private:
     size_t Next_ = 0;
     size_t TextPosition_ = 0;
     bool Waiting_ = false;
-    Picoseconds ResumeAt_ = 0;
+    Picoseconds ResumeAt_{};
 };
 
 }  // namespace Bench

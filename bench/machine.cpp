@@ -39,7 +39,7 @@ bool OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_
 Machine::Machine(const MachineSettings& settings)
     : Files(settings.Drive, settings.DiskFree, settings.Disk), Settings(settings) {
     InstructionPs_ = Picoseconds(std::llround(1e6 / std::max(settings.Mips, 0.001)));
-    PortAccessPs_ = Picoseconds(settings.IoNs) * 1000;
+    PortAccessPs_ = std::chrono::nanoseconds{settings.IoNs};
     for (int i = 0; i < 4; ++i) {
         if (settings.Wirings[i] == Wiring::Dht22) {
             Dht22Settings sensor = settings.Sensor;
@@ -354,7 +354,7 @@ int Machine::Run() {
         if (Trace_) {
             std::fprintf(stderr, "pcsim trace: from %04X:%04X, stop %d at %s, %llu instructions, %.6f s\n", cs,
                          eip & 0xFFFF, int(Stop_), Where().c_str(), (unsigned long long)Instructions_,
-                         double(Now()) / double(PsPerSecond));
+                         InSeconds(Now()));
         }
         if (Stop_ == Stop::Fault) {
             Finish(ExitCodeBenchFault, RunEnding::Fault);

@@ -164,7 +164,7 @@ public:
     static constexpr size_t MaxComBytes = 0xFF00;  // 64 KiB less the PSP
     static constexpr uint32_t ServiceCostUs = Bench::ServiceCostUs;
     static constexpr uint32_t FewestIoNs = 50, MostIoNs = 10000;
-    static constexpr Picoseconds PaceSlice = Milliseconds(10);
+    static constexpr Picoseconds PaceSlice = std::chrono::milliseconds{10};
 
     explicit Machine(const MachineSettings& settings);
     ~Machine();
@@ -264,10 +264,10 @@ private:
     Cpu Known_;  // the registers as ReadCpu found them, while KnownValid_
     bool KnownValid_ = false;
     uc_context* InitialContext_ = nullptr;
-    Picoseconds InstructionPs_ = 125000;
-    Picoseconds PortAccessPs_ = Microseconds(1);
+    Picoseconds InstructionPs_{125'000};
+    Picoseconds PortAccessPs_ = std::chrono::microseconds{1};
     uint64_t Instructions_ = 0;
-    Picoseconds ExtraPs_ = 0;
+    Picoseconds ExtraPs_{};
     uint64_t StopAt_ = 0;
     Stop Stop_ = Stop::None;
     bool WatchInterruptFlag_ = false;

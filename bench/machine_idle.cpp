@@ -90,7 +90,7 @@ bool Machine::JumpToNextEvent() {
     if (next == Never) return false;
     // The program has to run a pass after the jump before the loop check
     // may stop it again.
-    const Picoseconds skipped = next > Now() ? next - Now() : 0;
+    const Picoseconds skipped = next > Now() ? next - Now() : Picoseconds{};
     Idle_.Jumped(skipped);
     ExtraPs_ += skipped;
     return true;

@@ -8,7 +8,7 @@ RunReport Machine::Report() const {
     RunReport report;
     report.ExitCode = ExitCode_;
     report.Ending = Ending_;
-    report.EmulatedSeconds = double(Now()) / double(PsPerSecond);
+    report.EmulatedSeconds = InSeconds(Now());
     report.Instructions = Instructions_;
     report.PitDivisorAtExit = ThePit.Divisor();
     report.Int8Restored = (uint32_t(Mem.Read16(TimerVector * 4 + 2)) << 16 | Mem.Read16(TimerVector * 4)) ==
@@ -28,7 +28,7 @@ RunReport Machine::Report() const {
     report.TickInstructionsMedian = Ticks_.Instructions().Median();
     report.TickInstructionsMax = Ticks_.Instructions().Max();
     report.IdleSkips = Idle_.Skips();
-    report.SkippedSeconds = double(Idle_.SkippedPs()) / double(PsPerSecond);
+    report.SkippedSeconds = InSeconds(Idle_.SkippedPs());
     report.DosCalls = TheDos.Calls;
     report.CriticalErrors = Critical_.Count();
     report.CriticalAnswers = Critical_.Answers();
@@ -41,7 +41,7 @@ RunReport Machine::Report() const {
     report.BiosTick = Settings.BiosTick;
     report.SensorTiming = Settings.Sensor.Timing;
     report.Stalls = Stalls_.Count();
-    report.StalledSeconds = double(Stalls_.StalledPs()) / double(PsPerSecond);
+    report.StalledSeconds = InSeconds(Stalls_.StalledPs());
     report.KeyIrqs = KeyIrqs_;
     report.Pc = Settings.Pc;
     report.TypedKeys = Typist_.Presses();

@@ -74,7 +74,7 @@ void Machine::HookInterrupt(uint32_t number) {
 void Machine::NativeService(int vector, Cpu& cpu) {
     // DOS and the video BIOS take their time; the defaults that only return
     // take no more than their instructions.
-    if (vector == 0x21 || vector == 0x10) ExtraPs_ += Microseconds(ServiceCostUs);
+    if (vector == 0x21 || vector == 0x10) ExtraPs_ += std::chrono::microseconds{ServiceCostUs};
     uint16_t ip = uint16_t(cpu.Eip);
     uint32_t frame = Linear(cpu.Ss, uint16_t(cpu.Esp));
     auto caller = [&] { return Hex(Mem.Read16(frame + 2), 4) + ":" + Hex(uint16_t(Mem.Read16(frame) - 2), 4); };

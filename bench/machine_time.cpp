@@ -30,7 +30,7 @@ Picoseconds Machine::NextEvent(bool waiting) const {
 void Machine::UpdateStopAt() {
     Picoseconds next = NextEvent(false);
     Picoseconds now = Now();
-    uint64_t left = next <= now ? 1 : (next - now + InstructionPs_ - 1) / InstructionPs_;
+    uint64_t left = next <= now ? 1 : (next - now + InstructionPs_ - Picoseconds{1}) / InstructionPs_;
     StopAt_ = std::min(StopAt_, Instructions_ + std::max<uint64_t>(left, 1));
 }
 

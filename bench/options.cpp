@@ -62,8 +62,6 @@ bool ColonNumbers(const std::string& text, size_t least, size_t most, std::vecto
     return true;
 }
 
-Picoseconds InPicoseconds(double seconds) { return Picoseconds(seconds * double(PsPerSecond)); }
-
 std::string TenthsRange(int lowest, int highest) {
     char range[64];
     std::snprintf(range, sizeof range, "%.1f to %.1f", lowest / 10.0, highest / 10.0);
@@ -284,7 +282,7 @@ CLI::Validator SecondsWindow(std::vector<DiskSchedule::Window>& windows) {
                 if (!NumberPair(text, from, to) || from < 0 || to <= from || to > 1e9)
                     return "wants FROM-TO in emulated seconds with 0 <= FROM < TO <= 1000000000, e.g. 120-300, not " +
                            Quoted(text);
-                windows.push_back({InPicoseconds(from), InPicoseconds(to)});
+                windows.push_back({WholePicoseconds(DoubleSeconds(from)), WholePicoseconds(DoubleSeconds(to))});
                 return std::string();
             },
             "FROM-TO"};
@@ -299,7 +297,7 @@ CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps) {
                     return "wants SECONDS:DIR, e.g. 300:disk2, not " + Quoted(text);
                 std::string folder = text.substr(colon + 1);
                 if (!CLI::ExistingDirectory(folder).empty()) return Quoted(folder) + " is not a folder";
-                swaps.push_back({InPicoseconds(at), folder});
+                swaps.push_back({WholePicoseconds(DoubleSeconds(at)), folder});
                 return std::string();
             },
             "SECONDS:DIR"};
@@ -311,11 +309,13 @@ CLI::Validator StallSchedule(std::vector<StallSeries>& series) {
                 const bool numbers = ColonNumbers(text, 2, 3, n);
                 const double periodMs = numbers ? n[0] : 0, us = numbers ? n[1] : 0, jitterMs = numbers ? n[2] : 0;
                 if (!numbers || periodMs < LeastStallPeriodMs || periodMs > MostStallPeriodMs || us < 0 ||
-                    us >= periodMs * 1000 || jitterMs < 0 || jitterMs >= periodMs)
+                    DoubleMicroseconds(us) >= DoubleMilliseconds(periodMs) || jitterMs < 0 || jitterMs >= periodMs)
                     return "wants PERIOD_MS:US[:JITTER_MS] with PERIOD_MS from 1 to 1000000, US from 0 to below "
                            "the period and JITTER_MS from 0 to below PERIOD_MS, e.g. 500:150 or 1000:15:200, not " +
                            Quoted(text);
-                series.push_back({InPicoseconds(periodMs / 1e3), InPicoseconds(us / 1e6), InPicoseconds(jitterMs / 1e3)});
+                series.push_back({WholePicoseconds(DoubleMilliseconds(periodMs)),
+                                  WholePicoseconds(DoubleMicroseconds(us)),
+                                  WholePicoseconds(DoubleMilliseconds(jitterMs))});
                 return std::string();
             },
             "PERIOD_MS:US[:JITTER_MS]"};
@@ -326,13 +326,15 @@ CLI::Validator KeyEvery(TypistSettings& typing) {
                 std::vector<double> n;
                 const bool numbers = ColonNumbers(text, 1, 2, n);
                 const double periodMs = numbers ? n[0] : 0, jitterMs = numbers ? n[1] : 0;
-                const double least = double(Typist::LeastPeriod / PsPerMs);
+                const std::chrono::milliseconds leastPeriod = std::chrono::floor<std::chrono::milliseconds>(Typist::LeastPeriod);
+                const double least = double(leastPeriod.count());
                 if (!numbers || periodMs < least || periodMs > MostStallPeriodMs || jitterMs < 0 ||
                     jitterMs > periodMs - least)
                     return "wants PERIOD_MS[:JITTER_MS] with PERIOD_MS from 200 to 1000000 and JITTER_MS from 0 to "
                            "PERIOD_MS - 200, e.g. 300 or 300:100, not " +
                            Quoted(text);
-                typing = {InPicoseconds(periodMs / 1e3), InPicoseconds(jitterMs / 1e3)};
+                typing = {WholePicoseconds(DoubleMilliseconds(periodMs)),
+                          WholePicoseconds(DoubleMilliseconds(jitterMs))};
                 return std::string();
             },
             "PERIOD_MS[:JITTER_MS]"};

@@ -26,7 +26,7 @@ Pacing::Host Pacing::Pace(Host host, Picoseconds emulated) {
         Started_ = true;
         Restart(host, emulated);
     }
-    const Host emulatedRun{int64_t((emulated - EmulatedStart_) / (PsPerUs / 1000))};
+    const Host emulatedRun = std::chrono::duration_cast<Host>(emulated - EmulatedStart_);
     const Host behind = (host - HostStart_) - emulatedRun;
     if (behind <= Host::zero()) {
         CatchingUp_ = false;

@@ -45,7 +45,7 @@ private:
 
     bool Started_ = false;
     Host HostStart_{};
-    Picoseconds EmulatedStart_ = 0;
+    Picoseconds EmulatedStart_{};
     bool CatchingUp_ = false;
     bool Look_ = false;             // the next Pace takes the first look at a catch-up
     Host LookedAt_{}, Behind_{};    // the last look: when, and how far behind the PC was

@@ -24,7 +24,8 @@ struct PcProfile {
 // One system management interrupt series: US microseconds every PERIOD_MS,
 // moved by up to JITTER_MS/2 either way.
 inline StallSeries Smi(uint64_t periodMs, uint64_t us, uint64_t jitterMs) {
-    return StallSeries{Milliseconds(periodMs), Microseconds(us), Milliseconds(jitterMs)};
+    return StallSeries{std::chrono::milliseconds{periodMs}, std::chrono::microseconds{us},
+                       std::chrono::milliseconds{jitterMs}};
 }
 
 inline const std::vector<PcProfile>& PcProfiles() {

@@ -3,13 +3,13 @@
 namespace Bench {
 
 uint64_t Pit::ClocksAt(Picoseconds t) {
-    return uint64_t((unsigned __int128)t * ClockHz / PsPerSecond);
+    return uint64_t((unsigned __int128)t.count() * ClockHz / PicosecondsPerSecond);
 }
 
 Picoseconds Pit::TimeOfClock(uint64_t clock) {
     // The first picosecond at which the clock count has reached 'clock'.
-    unsigned __int128 scaled = (unsigned __int128)clock * PsPerSecond;
-    return Picoseconds((scaled + ClockHz - 1) / ClockHz);
+    unsigned __int128 scaled = (unsigned __int128)clock * PicosecondsPerSecond;
+    return Picoseconds{uint64_t((scaled + ClockHz - 1) / ClockHz)};
 }
 
 void Pit::Reset() { *this = Pit{}; }

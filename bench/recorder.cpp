@@ -233,11 +233,11 @@ uint32_t LineRecorder::SampleAt(Picoseconds t, const std::array<Uart, 4>& uarts,
 // the first sample at or after e.
 void LineRecorder::Advance(Picoseconds to, const std::array<Uart, 4>& uarts) {
     if (!Output_) return;
-    const uint64_t end = (to + SamplePs - 1) / SamplePs;
+    const uint64_t end = (to + SamplePs - Picoseconds{1}) / SamplePs;
     while (NextSample_ < end) {
         Picoseconds next;
         uint32_t value = SampleAt(NextSample_ * SamplePs, uarts, next);
-        uint64_t until = next == Never ? end : std::min(end, (next + SamplePs - 1) / SamplePs);
+        uint64_t until = next == Never ? end : std::min(end, (next + SamplePs - Picoseconds{1}) / SamplePs);
         Fill(value, until - NextSample_);
         NextSample_ = until;
     }

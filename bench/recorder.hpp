@@ -88,7 +88,7 @@ private:
 class LineRecorder {
 public:
     static constexpr uint64_t SampleRate = 1'000'000;
-    static constexpr Picoseconds SamplePs = PsPerSecond / SampleRate;
+    static constexpr Picoseconds SamplePs = Picoseconds{std::chrono::seconds{1}} / SampleRate;
 
     LineRecorder() = default;
     ~LineRecorder();

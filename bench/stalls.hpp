@@ -17,9 +17,9 @@
 namespace Bench {
 
 struct StallSeries {
-    Picoseconds Period = 0;  // more than 0
-    Picoseconds Length = 0;  // less than Period
-    Picoseconds Jitter = 0;  // less than Period
+    Picoseconds Period{};  // more than 0
+    Picoseconds Length{};  // less than Period
+    Picoseconds Jitter{};  // less than Period
 };
 
 class Stalls {
@@ -37,9 +37,9 @@ private:
     struct Series {
         StallSeries Settings;
         std::mt19937_64 Random;
-        Picoseconds Phase = 0;
+        Picoseconds Phase{};
         uint64_t Index = 0;  // of the stall at Start
-        Picoseconds Start = 0;
+        Picoseconds Start{};
     };
     Picoseconds Draw(Series& series, Picoseconds span);  // 0 to span - 1
     void Schedule(Series& series);
@@ -48,7 +48,7 @@ private:
     std::vector<Series> Series_;
     Picoseconds Next_ = Never;
     uint64_t Count_ = 0;
-    Picoseconds StalledPs_ = 0;
+    Picoseconds StalledPs_{};
 };
 
 }  // namespace Bench

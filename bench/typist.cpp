@@ -6,7 +6,7 @@ namespace Bench {
 
 void Typist::Reset(const TypistSettings& settings, uint64_t seed) {
     std::vector<StallSeries> series;
-    if (settings.Period > 0) series.push_back({settings.Period, HoldTime, settings.Jitter});
+    if (settings.Period > Picoseconds::zero()) series.push_back({settings.Period, HoldTime, settings.Jitter});
     Schedule_.Reset(series, seed ^ 0x7E1Fu);
     ReleaseAt_ = Never;
     Presses_ = 0;

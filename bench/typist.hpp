@@ -17,13 +17,13 @@
 namespace Bench {
 
 struct TypistSettings {
-    Picoseconds Period = 0;  // 0: no typist
-    Picoseconds Jitter = 0;  // less than Period
+    Picoseconds Period{};  // 0: no typist
+    Picoseconds Jitter{};  // less than Period
 };
 
 class Typist {
 public:
-    static constexpr Picoseconds HoldTime = Milliseconds(100);
+    static constexpr Picoseconds HoldTime = std::chrono::milliseconds{100};
     static constexpr Picoseconds LeastPeriod = 2 * HoldTime;
     static constexpr uint16_t SpaceKey = 0x3920;
 

@@ -9,7 +9,7 @@ void Uart::Reset() {
     DivisorHigh_ = 0;
     Deltas_ = 0;
     LastLines_ = 0;
-    LastTracked_ = 0;
+    LastTracked_ = {};
     if (Peripheral_) Peripheral_->Reset();
     for (ModemWatcher* watcher : Watchers_) watcher->PortReset();
 }

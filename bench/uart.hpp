@@ -96,7 +96,7 @@ private:
     uint8_t Ier_ = 0, Lcr_ = 0, Scr_ = 0, DivisorLow_ = 0x0C, DivisorHigh_ = 0;
     uint8_t Deltas_ = 0;
     uint8_t LastLines_ = 0;
-    Picoseconds LastTracked_ = 0;
+    Picoseconds LastTracked_{};
 };
 
 }  // namespace Bench

@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "bench/memory.hpp"
@@ -29,8 +30,10 @@ namespace {
 
 using namespace Host::Internal;
 
-constexpr uint64_t MicrosecondsPerSecond = 1000000;
-constexpr uint64_t StandardTimeLimit = 3600 * MicrosecondsPerSecond;
+// Simulated time as this machine keeps it, in whole microseconds.
+using HostMicroseconds = std::chrono::duration<uint64_t, std::micro>;
+
+constexpr uint64_t StandardTimeLimit = HostMicroseconds{std::chrono::hours{1}}.count();
 
 constexpr uint16_t TimerData0 = 0x40;
 constexpr uint16_t TimerCommand = 0x43;
@@ -42,11 +45,11 @@ Bench::Pit Timer;  // channel 0
 
 // The bench counts time in picoseconds; here a moment is the first whole
 // microsecond at or after it.
-Bench::Picoseconds PicosecondsOf(uint64_t microseconds) { return Bench::Microseconds(microseconds); }
+Bench::Picoseconds PicosecondsOf(uint64_t microseconds) { return HostMicroseconds{microseconds}; }
 
 uint64_t MicrosecondsOf(Bench::Picoseconds moment) {
     if (moment == Bench::Never) return UINT64_MAX;
-    return (moment + Bench::PsPerUs - 1) / Bench::PsPerUs;
+    return std::chrono::ceil<HostMicroseconds>(moment).count();
 }
 
 }  // namespace

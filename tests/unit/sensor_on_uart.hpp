@@ -96,7 +96,7 @@ public:
     uint64_t FirstStatusReadTime = 0;
 
 private:
-    static Picoseconds Now() { return Host::NowMicroseconds() * Bench::PsPerUs; }
+    static Picoseconds Now() { return std::chrono::microseconds{Host::NowMicroseconds()}; }
 
     uint8_t Read(uint16_t port) {
         const uint8_t value = Port.Read(uint16_t(port - Com1), Now());

@@ -100,7 +100,7 @@ inline Bench::MachineSettings TestSettings(double untilSeconds = 60) {
     settings.Date = std::chrono::year{2026} / 12 / 22;
     settings.Hour = 12;
     settings.Keys = std::vector<Bench::KeyStep>{};
-    settings.Until = Bench::Picoseconds(untilSeconds * double(Bench::PsPerSecond));
+    settings.Until = Bench::WholePicoseconds(Bench::DoubleSeconds(untilSeconds));
     return settings;
 }
 

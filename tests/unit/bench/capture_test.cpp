@@ -19,6 +19,7 @@
 #include "temp_folder.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -199,7 +200,7 @@ TEST_F(Recordings, AVcdLoadsWhateverItsTimeStampsSay) {
     const std::string next = "line " + std::to_string(LinesIn(vcd) + 1) + ": ";
     const std::string header = vcd.substr(0, vcd.find("#0"));
     const uint64_t endStamp = std::stoull(vcd.substr(vcd.rfind('#') + 1));
-    const uint64_t longestUs = LongestRunSeconds * 1'000'000;
+    const uint64_t longestUs = std::chrono::microseconds{LongestRun}.count();
     const std::string tooLong = " s after the first: longer than the bench can run (18000000 s)";
     const std::string pastLongest = std::to_string(longestUs + 1'000'000);
     const Levels dayBetween = High(100) + Start() + Answer(Frame1) + High(86'400'000'000) + Start() + Answer(Frame2) + High(300);
@@ -300,8 +301,8 @@ std::shared_ptr<Capture> CaptureOf(uint64_t rate, const std::vector<std::vector<
 // Supplies the sensor at 0; requests at 'at': 1 ms low, then released.
 Picoseconds Request(Dht22& sensor, Picoseconds at) {
     sensor.SetLines(at, true, true);
-    sensor.SetLines(at + Milliseconds(1), true, false);
-    return at + Milliseconds(1);
+    sensor.SetLines(at + 1ms, true, false);
+    return at + 1ms;
 }
 
 TEST(Replay, EachLevelEndsAtItsRecordedTimeFromTheRelease) {
@@ -317,21 +318,21 @@ TEST(Replay, EachLevelEndsAtItsRecordedTimeFromTheRelease) {
     Dht22 sensor(settings);
     std::vector<uint64_t> sent;
     sensor.FrameSent = [&sent](uint64_t frame) { sent.push_back(frame); };
-    sensor.SetLines(0, true, false);
+    sensor.SetLines(0s, true, false);
     HighReadCounter counter(sensor);  // told of each release as a UART would tell it
 
     const std::vector<uint32_t>* expected[] = {&first, &second, &first};
     for (int request = 0; request < 3; ++request) {
-        Picoseconds release = Request(sensor, Milliseconds(1500 + 2000 * uint64_t(request)));
+        Picoseconds release = Request(sensor, std::chrono::milliseconds(1500 + 2000 * uint64_t(request)));
         counter.ControlWritten(release, Uart::McrRts);
         const std::vector<uint32_t>& lengths = *expected[request];
         ASSERT_EQ(sensor.Edges.size(), lengths.size()) << "request " << request;
         uint64_t samples = 0;
         for (size_t i = 0; i < lengths.size(); ++i) {
             samples += lengths[i];
-            EXPECT_EQ(sensor.Edges[i], release + samples * PsPerSecond / 3'000'000) << "request " << request << " edge " << i;
+            EXPECT_EQ(sensor.Edges[i], release + Picoseconds{1s} * samples / 3'000'000) << "request " << request << " edge " << i;
         }
-        EXPECT_FALSE(sensor.PullsLow(release + Microseconds(10))) << "the response wait is high";
+        EXPECT_FALSE(sensor.PullsLow(release + 10us)) << "the response wait is high";
         EXPECT_TRUE(sensor.PullsLow((sensor.Edges[0] + sensor.Edges[1]) / 2)) << "the answer's low";
         EXPECT_FALSE(sensor.PullsLow(sensor.Edges.back())) << "released at the end";
     }
@@ -343,13 +344,13 @@ TEST(Replay, AnswersOnlyWhenTheModelWould) {
     Dht22Settings settings;
     settings.Recorded = CaptureOf(1'000'000, {Lengths(Answer(Frame1))});
     Dht22 sensor(settings);
-    sensor.SetLines(0, true, false);
-    Request(sensor, Milliseconds(500));  // supplied for less than 1 s
-    sensor.SetLines(Milliseconds(1200), true, true);
-    sensor.SetLines(Milliseconds(1200) + Microseconds(500), true, false);  // too short a start
+    sensor.SetLines(0s, true, false);
+    Request(sensor, 500ms);  // supplied for less than 1 s
+    sensor.SetLines(1200ms, true, true);
+    sensor.SetLines(1200ms + 500us, true, false);  // too short a start
     EXPECT_TRUE(sensor.Edges.empty());
-    Request(sensor, Milliseconds(1500));
-    Request(sensor, Milliseconds(2500));  // 1 s after the previous request
+    Request(sensor, 1500ms);
+    Request(sensor, 2500ms);  // 1 s after the previous request
     EXPECT_EQ(sensor.UnpoweredRequests, 1u);
     EXPECT_EQ(sensor.ShortStarts, 1u);
     EXPECT_EQ(sensor.Requests, 2u);
@@ -374,14 +375,14 @@ TEST_P(LineRecordings, HoldTheExchangeAsTheSensorAnswered) {
     const std::string file = (Folder / (std::string("lines.") + GetParam())).string();
     ASSERT_TRUE(recorder.Open(file, {0, 1}, error)) << error;
     auto write = [&](uint64_t us, int port, uint8_t mcr) {
-        recorder.Advance(Microseconds(us), uarts);
-        uarts[size_t(port)].Write(Uart::ModemControl, mcr, Microseconds(us));
+        recorder.Advance(std::chrono::microseconds(us), uarts);
+        uarts[size_t(port)].Write(Uart::ModemControl, mcr, std::chrono::microseconds(us));
     };
     write(10'000, 0, Uart::McrRts);
     write(20'000, 1, Uart::McrRts);
     write(1'500'000, 0, Uart::McrRts | Uart::McrDtr);
     write(1'510'000, 0, Uart::McrRts);
-    ASSERT_TRUE(recorder.Close(Microseconds(1'520'000), uarts, error)) << error;
+    ASSERT_TRUE(recorder.Close(1'520'000us, uarts, error)) << error;
 
     Found found = Load(file);
     ASSERT_EQ(found.Frames, std::vector<uint64_t>{Frame2}) << found.Error;
@@ -416,17 +417,17 @@ TEST_F(Recordings, TheBenchsVcdAndSessionFileHoldTheSameAnswers) {
     ASSERT_TRUE(vcd.Open(vcdFile, {0}, error)) << error;
     ASSERT_TRUE(sr.Open(srFile, {0}, error)) << error;
     auto write = [&](uint64_t ms, uint8_t mcr) {
-        vcd.Advance(Milliseconds(ms), uarts);
-        sr.Advance(Milliseconds(ms), uarts);
-        uarts[0].Write(Uart::ModemControl, mcr, Milliseconds(ms));
+        vcd.Advance(std::chrono::milliseconds(ms), uarts);
+        sr.Advance(std::chrono::milliseconds(ms), uarts);
+        uarts[0].Write(Uart::ModemControl, mcr, std::chrono::milliseconds(ms));
     };
     write(10, Uart::McrRts);
     for (uint64_t request : {1500, 3500, 5500, 12'000}) {  // the last after a long pause
         write(request, Uart::McrRts | Uart::McrDtr);
         write(request + 2, Uart::McrRts);
     }
-    ASSERT_TRUE(vcd.Close(Milliseconds(12'100), uarts, error)) << error;
-    ASSERT_TRUE(sr.Close(Milliseconds(12'100), uarts, error)) << error;
+    ASSERT_TRUE(vcd.Close(12'100ms, uarts, error)) << error;
+    ASSERT_TRUE(sr.Close(12'100ms, uarts, error)) << error;
 
     Found fromVcd = Load(vcdFile), fromSr = Load(srFile);
     ASSERT_EQ(fromSr.Frames, sent) << fromSr.Error;

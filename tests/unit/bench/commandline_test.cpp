@@ -6,6 +6,7 @@
 #include "bench/pcs.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(CommandLine, AnOptionGivenWinsOverThePcWhereverItStands) {
         EXPECT_EQ(settings.BiosTick, 0u);
         EXPECT_FALSE(settings.KeyIrq);
         ASSERT_EQ(settings.Stalls.size(), 1u);  // the one given, in place of the profile's two
-        EXPECT_EQ(settings.Stalls[0].Period, Milliseconds(250));
+        EXPECT_EQ(settings.Stalls[0].Period, 250ms);
     }
     CommandLine line;
     std::string refusal;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Picoseconds Second = PsPerSecond;
+constexpr Picoseconds Second = std::chrono::seconds{1};
 
 // The program's own handler: notes AX and DI on entry and the caller's AX
 // from the stack DOS set up (its word 3, above the handler's frame), then
@@ -123,12 +123,12 @@ protected:
 
 DiskSchedule Out(double from, double to) {
     DiskSchedule disk;
-    disk.Out.push_back({Picoseconds(from * double(Second)), Picoseconds(to * double(Second))});
+    disk.Out.push_back({WholePicoseconds(DoubleSeconds(from)), WholePicoseconds(DoubleSeconds(to))});
     return disk;
 }
 DiskSchedule Protected() {
     DiskSchedule disk;
-    disk.WriteProtected.push_back({0, 1000 * Second});
+    disk.WriteProtected.push_back({{}, 1000 * Second});
     return disk;
 }
 

@@ -196,7 +196,7 @@ TEST_F(Devices, DevicesNeedNoDiskButTheFoldersBeforeThemDo) {
     };
     for (const Case& c : cases) {
         DiskSchedule schedule;
-        (c.Out ? schedule.Out : schedule.WriteProtected).push_back({0, Never});
+        (c.Out ? schedule.Out : schedule.WriteProtected).push_back({{}, Never});
         Start(-1, schedule);
         PutName(c.Name);
         Cpu cpu;

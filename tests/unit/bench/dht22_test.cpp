@@ -9,14 +9,15 @@
 #include "bench_programs.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 
 namespace {
 
-constexpr Picoseconds PoweredAt = 0;
-constexpr Picoseconds StartAt = Milliseconds(1500);
+constexpr Picoseconds PoweredAt = 0s;
+constexpr Picoseconds StartAt = 1500ms;
 
 // Supplies the sensor, holds the line low for lowMs from 'at', releases it.
-void Request(Dht22& sensor, Picoseconds at, Picoseconds low = Milliseconds(1)) {
+void Request(Dht22& sensor, Picoseconds at, Picoseconds low = 1ms) {
     sensor.SetLines(at, true, true);
     sensor.SetLines(at + low, true, false);
 }
@@ -25,7 +26,7 @@ void Request(Dht22& sensor, Picoseconds at, Picoseconds low = Milliseconds(1)) {
 std::vector<double> LevelsUs(const Dht22& sensor) {
     std::vector<double> levels;
     for (size_t i = 1; i < sensor.Edges.size(); ++i) {
-        levels.push_back(double(sensor.Edges[i] - sensor.Edges[i - 1]) / double(PsPerUs));
+        levels.push_back(DoubleMicroseconds(sensor.Edges[i] - sensor.Edges[i - 1]).count());
     }
     return levels;
 }
@@ -38,10 +39,10 @@ TEST(Dht22Waveform, FollowsTheDatasheetTiming) {
     Dht22 sensor(settings);
     sensor.SetLines(PoweredAt, true, false);
     Request(sensor, StartAt);
-    Picoseconds release = StartAt + Milliseconds(1);
+    Picoseconds release = StartAt + 1ms;
 
     ASSERT_EQ(sensor.Edges.size(), 2u + 80u + 2u);
-    EXPECT_EQ(sensor.Edges.front() - release, Microseconds(30)) << "the wait after the release";
+    EXPECT_EQ(sensor.Edges.front() - release, 30us) << "the wait after the release";
     std::vector<double> levels = LevelsUs(sensor);
     EXPECT_EQ(levels[0], 80) << "answer low";
     EXPECT_EQ(levels[1], 80) << "answer high";
@@ -58,7 +59,7 @@ TEST(Dht22Waveform, FollowsTheDatasheetTiming) {
         EXPECT_EQ(sensor.PullsLow(middle), i % 2 == 0) << "piece " << i;
     }
     EXPECT_FALSE(sensor.PullsLow(sensor.Edges.back()));
-    EXPECT_FALSE(sensor.PullsLow(release + Microseconds(10)));
+    EXPECT_FALSE(sensor.PullsLow(release + 10us));
 }
 
 TEST(Dht22Waveform, JitterSpreadsEveryLevelWithinItsRange) {
@@ -80,9 +81,9 @@ TEST(Dht22Waveform, JitterSpreadsEveryLevelWithinItsRange) {
         anyChanged |= levels[i] != 50;
     }
     EXPECT_TRUE(anyChanged);
-    Picoseconds wait = sensor.Edges.front() - (StartAt + Milliseconds(1));
-    EXPECT_GE(wait, Microseconds(20));
-    EXPECT_LE(wait, Microseconds(40));
+    Picoseconds wait = sensor.Edges.front() - (StartAt + 1ms);
+    EXPECT_GE(wait, 20us);
+    EXPECT_LE(wait, 40us);
 }
 
 // One frame's level lengths under each timing, without jitter: the answer's
@@ -109,7 +110,7 @@ TEST(Dht22Waveform, EachTimingGivesItsLevelLengths) {
         sensor.SetLines(PoweredAt, true, false);
         Request(sensor, StartAt);
         ASSERT_EQ(sensor.Edges.size(), Dht22::WholeAnswerEdges);
-        EXPECT_EQ(sensor.Edges.front() - (StartAt + Milliseconds(1)), Microseconds(30)) << "the wait";
+        EXPECT_EQ(sensor.Edges.front() - (StartAt + 1ms), 30us) << "the wait";
         const std::vector<double> levels = LevelsUs(sensor);
         EXPECT_EQ(levels[0], c.AnswerLow);
         EXPECT_EQ(levels[1], c.AnswerHigh);
@@ -132,9 +133,9 @@ TEST(Dht22Waveform, ASlowFrameOfOnesOutlastsATick) {
     Dht22 sensor(settings);
     sensor.SetLines(PoweredAt, true, false);
     Request(sensor, StartAt);
-    const Picoseconds release = StartAt + Milliseconds(1);
-    EXPECT_GT(sensor.Edges.back() - release, Microseconds(4950));
-    EXPECT_EQ(sensor.Edges.back() - release, Microseconds(30 + 85 + 85 + 40 * (55 + 75) + 5 * (67 - 55) + 50));
+    const Picoseconds release = StartAt + 1ms;
+    EXPECT_GT(sensor.Edges.back() - release, 4950us);
+    EXPECT_EQ(sensor.Edges.back() - release, std::chrono::microseconds(30 + 85 + 85 + 40 * (55 + 75) + 5 * (67 - 55) + 50));
 }
 
 TEST(Dht22Waveform, JitterSpreadsTheSlowLevelsToo) {
@@ -181,7 +182,7 @@ TEST(Dht22Waveform, FaultsBreakTheAnswerAsTheyShould) {
         Request(sensor, StartAt);
         EXPECT_EQ(sensor.Requests, 1u) << c.What;
         EXPECT_EQ(sensor.Edges.size(), c.Edges) << c.What;
-        EXPECT_EQ(sensor.PullsLow(StartAt + Milliseconds(1000)), c.LowLongAfter) << c.What;
+        EXPECT_EQ(sensor.PullsLow(StartAt + 1000ms), c.LowLongAfter) << c.What;
     }
 }
 
@@ -194,25 +195,25 @@ TEST(Dht22Waveform, AHungSensorRecoversOnlyAfterItsSupplyWasOffLongEnough) {
     Dht22 sensor(settings);
     sensor.SetLines(PoweredAt, true, false);
     Request(sensor, StartAt);
-    Request(sensor, StartAt + Milliseconds(2000));
-    const Picoseconds hung = StartAt + Milliseconds(2000);
-    EXPECT_TRUE(sensor.PullsLow(hung + Milliseconds(1000)));
-    Request(sensor, hung + Milliseconds(2000));
+    Request(sensor, StartAt + 2000ms);
+    const Picoseconds hung = StartAt + 2000ms;
+    EXPECT_TRUE(sensor.PullsLow(hung + 1000ms));
+    Request(sensor, hung + 2000ms);
     EXPECT_EQ(sensor.Requests, 2u) << "a request to a hung sensor goes unanswered";
 
     struct Step {
         uint64_t OffMs;
         bool LowAfterwards;
     };
-    Picoseconds t = hung + Milliseconds(3000);
+    Picoseconds t = hung + 3000ms;
     for (Step step : {Step{99, true}, Step{100, false}}) {
         sensor.SetLines(t, false, false);
-        t += Milliseconds(step.OffMs);
+        t += std::chrono::milliseconds(step.OffMs);
         sensor.SetLines(t, true, false);
-        EXPECT_EQ(sensor.PullsLow(t + Milliseconds(5)), step.LowAfterwards) << "off for " << step.OffMs << " ms";
-        t += Milliseconds(10);
+        EXPECT_EQ(sensor.PullsLow(t + 5ms), step.LowAfterwards) << "off for " << step.OffMs << " ms";
+        t += 10ms;
     }
-    Request(sensor, t + Milliseconds(1500));
+    Request(sensor, t + 1500ms);
     EXPECT_EQ(sensor.Edges.size(), 2u + 80u + 2u) << "the next answer is whole again";
 }
 
@@ -224,7 +225,7 @@ TEST(Dht22Waveform, FaultEveryNthSpoilsOnlyThoseAnswers) {
     sensor.SetLines(PoweredAt, true, false);
     std::vector<size_t> edges;
     for (int n = 0; n < 7; ++n) {
-        Request(sensor, StartAt + Milliseconds(2000) * uint64_t(n));
+        Request(sensor, StartAt + 2000ms * uint64_t(n));
         edges.push_back(sensor.Edges.size());
     }
     const size_t whole = 2 + 80 + 2;
@@ -247,7 +248,7 @@ TEST(Dht22Values, ADayFollowsASmoothCourseBetweenItsBounds) {
         values.emplace_back(int(frame >> 24), int((frame >> 8) & 0x7FFF));
     };
     sensor.SetLines(PoweredAt, true, false);
-    for (uint64_t t = 2; t <= 86400; t += 2) Request(sensor, Milliseconds(1000 * t));
+    for (uint64_t t = 2; t <= 86400; t += 2) Request(sensor, std::chrono::milliseconds(1000 * t));
     ASSERT_EQ(values.size(), 43200u);
     int biggestStep = 0;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -292,15 +293,15 @@ TEST(Dht22Requests, CountsAnswersEarlyOnesAndIgnoresTheRest) {
         uint32_t Answered, Early, Unpowered, Short;
     };
     const Case cases[] = {
-        {"one request after power-up", {StartAt}, Milliseconds(1), 1, 0, 0, 0},
-        {"before 1 s of supply", {Milliseconds(500)}, Milliseconds(1), 0, 0, 1, 0},
-        {"start signal too short", {StartAt}, Microseconds(500), 0, 0, 0, 1},
-        {"two 2 s apart", {StartAt, StartAt + Milliseconds(2000)}, Milliseconds(1), 2, 0, 0, 0},
-        {"two 1 s apart", {StartAt, StartAt + Milliseconds(1000)}, Milliseconds(1), 2, 1, 0, 0},
-        {"1997 ms apart, as a PC's timer paces them", {StartAt, StartAt + Milliseconds(1997)},
-         Milliseconds(1), 2, 0, 0, 0},
-        {"1989 ms apart", {StartAt, StartAt + Milliseconds(1989)}, Milliseconds(1), 2, 1, 0, 0},
-        {"a long start signal", {StartAt}, Milliseconds(18), 1, 0, 0, 0},
+        {"one request after power-up", {StartAt}, 1ms, 1, 0, 0, 0},
+        {"before 1 s of supply", {500ms}, 1ms, 0, 0, 1, 0},
+        {"start signal too short", {StartAt}, 500us, 0, 0, 0, 1},
+        {"two 2 s apart", {StartAt, StartAt + 2000ms}, 1ms, 2, 0, 0, 0},
+        {"two 1 s apart", {StartAt, StartAt + 1000ms}, 1ms, 2, 1, 0, 0},
+        {"1997 ms apart, as a PC's timer paces them", {StartAt, StartAt + 1997ms},
+         1ms, 2, 0, 0, 0},
+        {"1989 ms apart", {StartAt, StartAt + 1989ms}, 1ms, 2, 1, 0, 0},
+        {"a long start signal", {StartAt}, 18ms, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Dht22 sensor;
@@ -324,8 +325,8 @@ TEST(Dht22Requests, RandomValuesArePlausibleAndFollowTheSeed) {
         Dht22 sensor(settings);
         std::vector<uint64_t> sent;
         sensor.FrameSent = [&](uint64_t frame) { sent.push_back(frame); };
-        sensor.SetLines(0, true, false);
-        for (int i = 0; i < 5; ++i) Request(sensor, StartAt + Milliseconds(2500) * i);
+        sensor.SetLines(0s, true, false);
+        for (int i = 0; i < 5; ++i) Request(sensor, StartAt + 2500ms * i);
         return sent;
     };
     std::vector<uint64_t> a = frames(3), b = frames(3), c = frames(4);
@@ -374,9 +375,9 @@ TEST(UartLines, CtsReadsTheDataLineAsWired) {
         Uart uart;
         uart.Attach(Wired(c.Wired));
         uart.Reset();
-        uart.Write(Uart::ModemControl, c.Mcr, Milliseconds(1));
-        EXPECT_EQ(Cts(uart, Milliseconds(2)) != 0, c.CtsHigh) << int(c.Wired) << " MCR " << int(c.Mcr);
-        EXPECT_EQ(uart.Read(Uart::ModemControl, Milliseconds(2)), c.Mcr);
+        uart.Write(Uart::ModemControl, c.Mcr, 1ms);
+        EXPECT_EQ(Cts(uart, 2ms) != 0, c.CtsHigh) << int(c.Wired) << " MCR " << int(c.Mcr);
+        EXPECT_EQ(uart.Read(Uart::ModemControl, 2ms), c.Mcr);
     }
 }
 
@@ -388,7 +389,7 @@ struct ScriptedPeripheral final : SerialPeripheral {
         bool Rts, Dtr;
         bool operator==(const Lines&) const = default;
     };
-    void Reset() override { Seen.push_back({0, false, false}); }
+    void Reset() override { Seen.push_back({0s, false, false}); }
     void SetLines(Picoseconds now, bool rts, bool dtr) override { Seen.push_back({now, rts, dtr}); }
     bool Cts(Picoseconds t) const override { return t >= PulseFrom && t < PulseTo; }
     Picoseconds NextCtsEdge(Picoseconds after) const override {
@@ -398,7 +399,7 @@ struct ScriptedPeripheral final : SerialPeripheral {
         return uint32_t(from < PulseFrom && PulseFrom <= to) + uint32_t(from < PulseTo && PulseTo <= to);
     }
     std::vector<Lines> Seen;
-    Picoseconds PulseFrom = Milliseconds(10), PulseTo = Milliseconds(11);
+    Picoseconds PulseFrom = 10ms, PulseTo = 11ms;
 };
 
 TEST(UartLines, APeripheralGetsTheLinesOnTheConnectorAndGivesCts) {
@@ -407,43 +408,43 @@ TEST(UartLines, APeripheralGetsTheLinesOnTheConnectorAndGivesCts) {
     uart.Attach(peripheral);
     EXPECT_EQ(uart.Attached(), peripheral.get());
     uart.Reset();
-    uart.Write(Uart::ModemControl, Uart::McrRts, Milliseconds(1));
-    uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr | Uart::McrOut2, Milliseconds(2));
-    uart.Write(Uart::ModemControl, Uart::McrLoop | Uart::McrRts | Uart::McrDtr, Milliseconds(3));  // both inactive
-    uart.Write(Uart::ModemControl, Uart::McrDtr, Milliseconds(4));
+    uart.Write(Uart::ModemControl, Uart::McrRts, 1ms);
+    uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr | Uart::McrOut2, 2ms);
+    uart.Write(Uart::ModemControl, Uart::McrLoop | Uart::McrRts | Uart::McrDtr, 3ms);  // both inactive
+    uart.Write(Uart::ModemControl, Uart::McrDtr, 4ms);
     using Lines = ScriptedPeripheral::Lines;
-    EXPECT_EQ(peripheral->Seen, (std::vector<Lines>{{0, false, false},
-                                                    {Milliseconds(1), true, false},
-                                                    {Milliseconds(2), true, true},
-                                                    {Milliseconds(3), false, false},
-                                                    {Milliseconds(4), false, true}}));
+    EXPECT_EQ(peripheral->Seen, (std::vector<Lines>{{0s, false, false},
+                                                    {1ms, true, false},
+                                                    {2ms, true, true},
+                                                    {3ms, false, false},
+                                                    {4ms, false, true}}));
 
-    uart.Read(Uart::ModemStatus, Milliseconds(5));
-    EXPECT_EQ(uart.NextLineEdge(Milliseconds(5)), Milliseconds(10));
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(10)), Uart::MsrCts | Uart::MsrDeltaCts);
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(12)), Uart::MsrDeltaCts);
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(13)), 0);
-    peripheral->PulseFrom = Milliseconds(14);
-    peripheral->PulseTo = Milliseconds(15);
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(16)), Uart::MsrDeltaCts) << "a pulse between two reads";
-    uart.Write(Uart::ModemControl, Uart::McrLoop, Milliseconds(17));
-    uart.Read(Uart::ModemStatus, Milliseconds(17));
-    peripheral->PulseTo = Milliseconds(30);
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(20)), 0) << "loop-back reads the UART's own outputs";
-    EXPECT_EQ(uart.NextLineEdge(Milliseconds(20)), Never);
+    uart.Read(Uart::ModemStatus, 5ms);
+    EXPECT_EQ(uart.NextLineEdge(5ms), 10ms);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 10ms), Uart::MsrCts | Uart::MsrDeltaCts);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 12ms), Uart::MsrDeltaCts);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 13ms), 0);
+    peripheral->PulseFrom = 14ms;
+    peripheral->PulseTo = 15ms;
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 16ms), Uart::MsrDeltaCts) << "a pulse between two reads";
+    uart.Write(Uart::ModemControl, Uart::McrLoop, 17ms);
+    uart.Read(Uart::ModemStatus, 17ms);
+    peripheral->PulseTo = 30ms;
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 20ms), 0) << "loop-back reads the UART's own outputs";
+    EXPECT_EQ(uart.NextLineEdge(20ms), Never);
 }
 
 TEST(UartLines, DeltaCtsIsSetByAChangeAndClearedByTheRead) {
     Uart uart;
     uart.Attach(std::make_shared<PullUp>());
     uart.Reset();
-    uart.Write(Uart::ModemControl, Uart::McrRts, Milliseconds(1));
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(2)), Uart::MsrCts | Uart::MsrDeltaCts);
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(3)), Uart::MsrCts);
-    uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr, Milliseconds(4));
-    uart.Write(Uart::ModemControl, Uart::McrRts, Milliseconds(5));  // low and back: still a change
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(6)), Uart::MsrCts | Uart::MsrDeltaCts);
-    EXPECT_EQ(uart.Read(Uart::ModemStatus, Milliseconds(7)), Uart::MsrCts);
+    uart.Write(Uart::ModemControl, Uart::McrRts, 1ms);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 2ms), Uart::MsrCts | Uart::MsrDeltaCts);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 3ms), Uart::MsrCts);
+    uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr, 4ms);
+    uart.Write(Uart::ModemControl, Uart::McrRts, 5ms);  // low and back: still a change
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 6ms), Uart::MsrCts | Uart::MsrDeltaCts);
+    EXPECT_EQ(uart.Read(Uart::ModemStatus, 7ms), Uart::MsrCts);
 }
 
 TEST(UartLines, SensorAnswerShowsOnCtsThroughTheStartSignal) {
@@ -451,23 +452,23 @@ TEST(UartLines, SensorAnswerShowsOnCtsThroughTheStartSignal) {
     Uart uart;
     uart.Attach(sensor);
     uart.Reset();
-    uart.Write(Uart::ModemControl, Uart::McrRts, 0);
+    uart.Write(Uart::ModemControl, Uart::McrRts, 0s);
     uart.Write(Uart::ModemControl, Uart::McrRts | Uart::McrDtr, StartAt);
-    EXPECT_EQ(Cts(uart, StartAt + Microseconds(500)), 0);
-    uart.Write(Uart::ModemControl, Uart::McrRts, StartAt + Milliseconds(1));
+    EXPECT_EQ(Cts(uart, StartAt + 500us), 0);
+    uart.Write(Uart::ModemControl, Uart::McrRts, StartAt + 1ms);
     ASSERT_EQ(sensor->Requests, 1u);
-    uart.Read(Uart::ModemStatus, StartAt + Milliseconds(1));  // clears the deltas
+    uart.Read(Uart::ModemStatus, StartAt + 1ms);  // clears the deltas
     Picoseconds answer = sensor->Edges.front();
-    EXPECT_NE(Cts(uart, answer - Microseconds(5)), 0) << "released, pulled up";
-    EXPECT_EQ(Cts(uart, answer + Microseconds(40)), 0) << "answer low";
-    EXPECT_NE(Cts(uart, answer + Microseconds(120)), 0) << "answer high";
+    EXPECT_NE(Cts(uart, answer - 5us), 0) << "released, pulled up";
+    EXPECT_EQ(Cts(uart, answer + 40us), 0) << "answer low";
+    EXPECT_NE(Cts(uart, answer + 120us), 0) << "answer high";
     // Polled rarely, a fast pulse in between still shows as a change.
-    uart.Read(Uart::ModemStatus, answer + Microseconds(120));
-    uint8_t status = uart.Read(Uart::ModemStatus, answer + Microseconds(120 + 80 + 50 + 26 + 50 + 10));
+    uart.Read(Uart::ModemStatus, answer + 120us);
+    uint8_t status = uart.Read(Uart::ModemStatus, answer + std::chrono::microseconds(120 + 80 + 50 + 26 + 50 + 10));
     EXPECT_TRUE(status & Uart::MsrDeltaCts);
     // Without supply the sensor is gone: the line is low.
-    uart.Write(Uart::ModemControl, 0, StartAt + Milliseconds(100));
-    EXPECT_EQ(Cts(uart, StartAt + Milliseconds(101)), 0);
+    uart.Write(Uart::ModemControl, 0, StartAt + 100ms);
+    EXPECT_EQ(Cts(uart, StartAt + 101ms), 0);
 }
 
 // ---- A whole exchange through the machine's ports ------------------------

@@ -46,7 +46,7 @@ struct DosFixture : ::testing::Test {
                Bench::CalendarDate date = std::chrono::year{2026} / 1 / 1, uint32_t ticks = 0) {
         TheDos.reset();
         Files = std::make_unique<Bench::DosFiles>(Folder, diskFree, std::move(schedule));
-        Files->SetNow(0);
+        Files->SetNow({});
         TheDos = std::make_unique<Bench::Dos>(Mem, TheBios, Keys, *Files);
         TheBios.Reset({0, 0, 0, 0}, ticks);
         TheDos->Reset(date);

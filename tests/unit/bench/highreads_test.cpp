@@ -14,10 +14,11 @@
 #include "bench_programs.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 
 namespace {
 
-constexpr Picoseconds StartAt = Milliseconds(1500);
+constexpr Picoseconds StartAt = 1500ms;
 constexpr uint64_t DatasheetFrame = 0x028C015FEEull;  // 65.2 %RH, 35.1 degrees C
 
 bool BitOf(uint64_t frame, size_t i) { return (frame >> (39 - i)) & 1; }
@@ -94,11 +95,11 @@ struct CountedSensor {
     // Supplied at 0; a request at 'at': 1 ms low, then released.
     void Request(Picoseconds at) {
         Lines(at, Uart::McrRts | Uart::McrDtr);
-        Lines(at + Milliseconds(1), Uart::McrRts);
+        Lines(at + 1ms, Uart::McrRts);
     }
     // Reads the modem status every periodUs from the sensor's first edge to its last.
     void PollAnswer(double periodUs) {
-        Picoseconds step = Picoseconds(std::llround(periodUs * double(PsPerUs)));
+        const Picoseconds step = std::chrono::round<Picoseconds>(DoubleMicroseconds(periodUs));
         for (Picoseconds t = Sensor->Edges.front(); t < Sensor->Edges.back(); t += step) Port.Read(Uart::ModemStatus, t);
     }
 
@@ -113,9 +114,9 @@ TEST(HighReadCounter, EachAnswerIsCountedAndClosedByTheNextOrByThePowerGoing) {
     CountedSensor wired(settings);
     std::vector<uint64_t> sent;
     wired.Sensor->FrameSent = [&](uint64_t frame) { sent.push_back(frame); };
-    wired.Lines(0, Uart::McrRts);
+    wired.Lines(0s, Uart::McrRts);
     for (int i = 0; i < 3; ++i) {
-        wired.Request(StartAt + Milliseconds(2000) * i);
+        wired.Request(StartAt + 2000ms * i);
         ASSERT_EQ(wired.Counter.Counts().size(), 40u);
         wired.PollAnswer(2);
         for (size_t bit = 0; bit < 40; ++bit) {
@@ -123,7 +124,7 @@ TEST(HighReadCounter, EachAnswerIsCountedAndClosedByTheNextOrByThePowerGoing) {
         }
         EXPECT_EQ(wired.Counter.Margins().FramesAnswered, uint32_t(i + 1));
     }
-    wired.Lines(StartAt + Milliseconds(7000), 0);
+    wired.Lines(StartAt + 7000ms, 0);
     EXPECT_TRUE(wired.Counter.Counts().empty());
     HighReadMargins margins = wired.Counter.Margins();
     EXPECT_EQ(margins.FramesAnswered, 3u);
@@ -141,10 +142,10 @@ TEST(HighReadCounter, BrokenAnswersAreNotCounted) {
         settings.Fault = fault;
         settings.TruncatedBits = 20;
         CountedSensor wired(settings);
-        wired.Lines(0, Uart::McrRts);
+        wired.Lines(0s, Uart::McrRts);
         wired.Request(StartAt);
         EXPECT_TRUE(wired.Counter.Counts().empty()) << int(fault);
-        for (int us = 0; us < 5000; us += 2) wired.Port.Read(Uart::ModemStatus, StartAt + Milliseconds(1) + Microseconds(us));
+        for (int us = 0; us < 5000; us += 2) wired.Port.Read(Uart::ModemStatus, StartAt + 1ms + std::chrono::microseconds(us));
         EXPECT_EQ(wired.Counter.Margins().FramesAnswered, 0u) << int(fault);
     }
 }
@@ -192,7 +193,7 @@ TEST(HighReadsExchange, ACountingLoopGetsCountsProportionalToTheHighLevels) {
         const double passUs = 1.0 + 3.0 / c.Mips;
         uint32_t fewestOne = UINT32_MAX, mostZero = 0, largest = 0;
         for (size_t bit = 0; bit < 40; ++bit) {
-            double highUs = double(sensor.Edges[4 + 2 * bit] - sensor.Edges[3 + 2 * bit]) / double(PsPerUs);
+            double highUs = DoubleMicroseconds(sensor.Edges[4 + 2 * bit] - sensor.Edges[3 + 2 * bit]).count();
             uint32_t count = counts[bit];
             EXPECT_NEAR(double(count), highUs / passUs, 1.0) << "MIPS " << c.Mips << " bit " << bit;
             if (BitOf(c.Frame, bit)) fewestOne = std::min(fewestOne, count);

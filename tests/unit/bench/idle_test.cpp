@@ -11,6 +11,7 @@
 #include "bench/idle.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -85,14 +86,14 @@ TEST(IdleDetector, ResetForgetsTheCandidateTheIntervalAndTheSkips) {
     for (int i = 0; i < 4; ++i, ++registers[2]) RunToLook(idle, registers);
     EXPECT_GT(RunToLook(idle, registers).Blocks, int(IdleDetector::QuietBlocksBeforeLook));
     Store(idle, memory, 0x9000, 7);
-    idle.Jumped(Milliseconds(5));
+    idle.Jumped(5ms);
     ASSERT_EQ(idle.Skips(), 1u);
     RunToLook(idle, registers);  // a candidate again, with its log
     ASSERT_NE(memory.Log, nullptr);
 
     idle.Reset();
     EXPECT_EQ(idle.Skips(), 0u);
-    EXPECT_EQ(idle.SkippedPs(), 0u);
+    EXPECT_EQ(idle.SkippedPs(), Picoseconds{});
     EXPECT_EQ(memory.Log, nullptr);
     // As new: the first block only starts the count, the look comes after
     // the quiet blocks and takes the candidate, the next finds the loop.
@@ -154,7 +155,7 @@ void FindIdle(IdleDetector& idle, const std::vector<Block>& loop) {
 // The jump, then the tick's handler (its end-of-interrupt an effect) and
 // its return to the loop at block 'at'.
 void JumpAndTick(IdleDetector& idle, const std::vector<Block>& loop, int at) {
-    idle.Jumped(Milliseconds(5));
+    idle.Jumped(5ms);
     idle.Interrupted(loop[size_t(at)].Address);
     std::vector<Block> handler;
     for (uint64_t b = 0; b < 6; ++b) handler.push_back({0xF0400 + 16 * b, Start});

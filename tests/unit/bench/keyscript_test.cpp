@@ -7,6 +7,7 @@
 #include "bench_programs.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 using BenchTest::Program;
 
 namespace {
@@ -109,10 +110,10 @@ TEST(KeyScriptTiming, WaitsInEmulatedTimeFromWhereTheScriptReachesTheWait) {
         ScriptRun run = RunScript("wait:500 snap wait:1500 snap", function);
         ASSERT_EQ(run.Snaps.size(), 2u);
         // The program reaches the keyboard within its first microseconds.
-        EXPECT_GE(run.Snaps[0], Milliseconds(500)) << int(function);
-        EXPECT_LT(run.Snaps[0], Milliseconds(501)) << int(function);
-        EXPECT_GE(run.Snaps[1] - run.Snaps[0], Milliseconds(1500)) << int(function);
-        EXPECT_LT(run.Snaps[1] - run.Snaps[0], Milliseconds(1501)) << int(function);
+        EXPECT_GE(run.Snaps[0], 500ms) << int(function);
+        EXPECT_LT(run.Snaps[0], 501ms) << int(function);
+        EXPECT_GE(run.Snaps[1] - run.Snaps[0], 1500ms) << int(function);
+        EXPECT_LT(run.Snaps[1] - run.Snaps[0], 1501ms) << int(function);
         EXPECT_EQ(run.Exit, ExitCodeTimeLimit) << "the script is used up";
     }
 }

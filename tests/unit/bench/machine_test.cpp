@@ -12,6 +12,7 @@
 #include "bench_programs.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 using BenchTest::Loaded;
 using BenchTest::Program;
 
@@ -370,8 +371,8 @@ TEST(MachineTime, IdleJumpsStopAtTheNextTimerEdgeWhileTheClockIsPolled) {
     auto loaded = Loaded(p, "wait:30000 'x'");
     Machine& machine = *loaded;
     EXPECT_EQ(machine.Run(), 0) << machine.FaultMessage();
-    EXPECT_GT(machine.Now(), Milliseconds(2000));
-    EXPECT_LT(machine.Now(), Milliseconds(3100));
+    EXPECT_GT(machine.Now(), 2000ms);
+    EXPECT_LT(machine.Now(), 3100ms);
 }
 
 // Instructions are counted a block at a time, each once; a block that
@@ -432,7 +433,7 @@ TEST(MachineTime, AdvancesWithInstructionsAndPortAccesses) {
         ASSERT_EQ(machine.Run(), 0) << machine.FaultMessage();
         // The few instructions around the loops, the exit call and the
         // timer interrupts (about 20 instructions each) come on top.
-        double us = double(machine.Now()) / double(PsPerUs);
+        double us = DoubleMicroseconds(machine.Now()).count();
         EXPECT_GE(us, c.Microseconds) << c.Mips << " " << c.Passes << " " << c.PortReads;
         EXPECT_LT(us, c.Microseconds + 60) << c.Mips << " " << c.Passes << " " << c.PortReads;
     }
@@ -454,8 +455,8 @@ TEST(MachineTime, EachPortAccessTakesTheIoTime) {
         Machine& machine = *loaded;
         ASSERT_EQ(machine.Run(), 0) << machine.FaultMessage();
         // At 8 MIPS an instruction is 125 ns; the exit call is a service.
-        const Picoseconds ports = Picoseconds(c.PortReads + 1) * c.IoNs * 1000;
-        EXPECT_EQ(machine.Now(), machine.Instructions() * 125'000 + Microseconds(Machine::ServiceCostUs) + ports)
+        const Picoseconds ports = std::chrono::nanoseconds(c.IoNs) * (c.PortReads + 1);
+        EXPECT_EQ(machine.Now(), machine.Instructions() * 125ns + std::chrono::microseconds(Machine::ServiceCostUs) + ports)
             << c.IoNs << " " << c.PortReads;
         EXPECT_EQ(machine.Report().IoNs, c.IoNs);
     }

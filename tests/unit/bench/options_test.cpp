@@ -12,6 +12,7 @@
 #include "bench/options.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 
 namespace {
 const std::string Tmp = std::filesystem::temp_directory_path().string();
@@ -196,21 +197,21 @@ TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
     EXPECT_EQ(sensor.TruncatedBits, 12u);
     EXPECT_EQ(sensor.Timing, Dht22Timing::Slow);
     ASSERT_EQ(settings.Disk.Out.size(), 2u);
-    EXPECT_EQ(settings.Disk.Out[0].From, 120 * PsPerSecond);
-    EXPECT_EQ(settings.Disk.Out[0].To, 300 * PsPerSecond + 500 * PsPerMs);
-    EXPECT_EQ(settings.Disk.Out[1].From, 1000 * PsPerSecond);
+    EXPECT_EQ(settings.Disk.Out[0].From, 120s);
+    EXPECT_EQ(settings.Disk.Out[0].To, 300s + 500ms);
+    EXPECT_EQ(settings.Disk.Out[1].From, 1000s);
     ASSERT_EQ(settings.Disk.Swaps.size(), 1u);
-    EXPECT_EQ(settings.Disk.Swaps[0].At, 1500 * PsPerMs);
+    EXPECT_EQ(settings.Disk.Swaps[0].At, 1500ms);
     EXPECT_EQ(settings.Disk.Swaps[0].Folder, Tmp);
-    EXPECT_EQ(settings.Typing.Period, 350 * PsPerMs + 500'000'000);
-    EXPECT_EQ(settings.Typing.Jitter, 20 * PsPerMs);
+    EXPECT_EQ(settings.Typing.Period, 350ms + 500us);
+    EXPECT_EQ(settings.Typing.Jitter, 20ms);
     ASSERT_EQ(settings.Stalls.size(), 2u);
-    EXPECT_EQ(settings.Stalls[0].Period, Milliseconds(250));
-    EXPECT_EQ(settings.Stalls[0].Length, Microseconds(300));
-    EXPECT_EQ(settings.Stalls[0].Jitter, 0u);
-    EXPECT_EQ(settings.Stalls[1].Period, Milliseconds(1000));
-    EXPECT_EQ(settings.Stalls[1].Length, Microseconds(12) + 500'000);
-    EXPECT_EQ(settings.Stalls[1].Jitter, Milliseconds(100));
+    EXPECT_EQ(settings.Stalls[0].Period, 250ms);
+    EXPECT_EQ(settings.Stalls[0].Length, 300us);
+    EXPECT_EQ(settings.Stalls[0].Jitter, 0s);
+    EXPECT_EQ(settings.Stalls[1].Period, 1000ms);
+    EXPECT_EQ(settings.Stalls[1].Length, 12us + 500ns);
+    EXPECT_EQ(settings.Stalls[1].Jitter, 100ms);
     EXPECT_TRUE(settings.Date == std::chrono::year{2024} / 2 / 29);
     EXPECT_EQ(settings.Hour * 3600 + settings.Minute * 60 + settings.Second, 86398);
 }

@@ -11,13 +11,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Picoseconds Ms(uint64_t ms) { return Milliseconds(ms); }
+Picoseconds Ms(uint64_t ms) { return std::chrono::milliseconds(ms); }
 
 // A pacing started at host 1000 s and emulated 0.
 struct Paced : testing::Test {
     Pacing pacing;
     static constexpr Pacing::Host Start = 1000s;
-    void SetUp() override { EXPECT_EQ(pacing.Pace(Start, 0), 0ns); }
+    void SetUp() override { EXPECT_EQ(pacing.Pace(Start, 0s), 0ns); }
     Pacing::Host At(Pacing::Host host, Picoseconds emulated) { return pacing.Pace(Start + host, emulated); }
 };
 

@@ -7,6 +7,7 @@
 #include "bench_programs.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 using BenchTest::Program;
 
 namespace {
@@ -18,9 +19,12 @@ void Program16(Pit& pit, uint8_t command, uint16_t divisor, Picoseconds at) {
     pit.WriteData(uint8_t(divisor >> 8), at);
 }
 
+// A moment as a plain count of picoseconds, for comparisons within a margin.
+double Ps(Picoseconds t) { return double(t.count()); }
+
 uint32_t EdgesIn(Pit& pit, Picoseconds from, Picoseconds to) {
     uint32_t edges = 0;
-    for (Picoseconds t = from; t <= to; t += Microseconds(100)) edges += pit.TakeEdges(t);
+    for (Picoseconds t = from; t <= to; t += 100us) edges += pit.TakeEdges(t);
     return edges;
 }
 
@@ -40,8 +44,8 @@ TEST_P(PitRate, RaisesOneIrqPerDivisorClocks) {
     const RateCase& c = GetParam();
     Pit pit;
     pit.Reset();
-    Program16(pit, c.Command, c.Written, 0);
-    EXPECT_EQ(EdgesIn(pit, 0, Milliseconds(10000)), c.EdgesPerTenSeconds);
+    Program16(pit, c.Command, c.Written, 0s);
+    EXPECT_EQ(EdgesIn(pit, 0s, 10000ms), c.EdgesPerTenSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,46 +62,46 @@ TEST(Pit, ResetStateIsTheBiosRate) {
     Pit pit;
     pit.Reset();
     EXPECT_EQ(pit.Divisor(), 65536u);
-    EXPECT_EQ(EdgesIn(pit, 0, Milliseconds(1000)), 18u);
+    EXPECT_EQ(EdgesIn(pit, 0s, 1000ms), 18u);
 }
 
 TEST(Pit, ControlWordStopsTheChannelUntilTheCountIsComplete) {
     Pit pit;
     pit.Reset();
-    ASSERT_TRUE(pit.WriteCommand(0x34, 0));
+    ASSERT_TRUE(pit.WriteCommand(0x34, 0s));
     EXPECT_EQ(pit.NextEdge(), Never);
-    pit.WriteData(0x45, 0);  // low byte only
+    pit.WriteData(0x45, 0s);  // low byte only
     EXPECT_EQ(pit.NextEdge(), Never);
-    pit.WriteData(0x17, Milliseconds(3));  // 5957 complete at 3 ms
+    pit.WriteData(0x17, 3ms);  // 5957 complete at 3 ms
     Picoseconds period = Pit::TimeOfClock(5957);
-    EXPECT_NEAR(double(pit.NextEdge()), double(Milliseconds(3) + period), double(Microseconds(2)));
+    EXPECT_NEAR(Ps(pit.NextEdge()), Ps(3ms + period), Ps(2us));
 }
 
 TEST(Pit, CountWithoutControlWordTakesEffectAtTheNextReload) {
     Pit pit;
     pit.Reset();
-    Program16(pit, 0x34, 5957, 0);
+    Program16(pit, 0x34, 5957, 0s);
     Picoseconds first = pit.NextEdge();
-    pit.WriteData(0xA9, Milliseconds(1));  // 1193: 1 ms
-    pit.WriteData(0x04, Milliseconds(1));
+    pit.WriteData(0xA9, 1ms);  // 1193: 1 ms
+    pit.WriteData(0x04, 1ms);
     EXPECT_EQ(pit.NextEdge(), first);  // the running period ends as it was
     pit.TakeEdges(first);
     EXPECT_EQ(pit.Divisor(), 1193u);
-    EXPECT_NEAR(double(pit.NextEdge() - first), double(Pit::TimeOfClock(1193)), double(Microseconds(1)));
+    EXPECT_NEAR(Ps(pit.NextEdge() - first), Ps(Pit::TimeOfClock(1193)), Ps(1us));
 }
 
 TEST(Pit, LatchedCountReadsLowThenHighAndCountsDown) {
     Pit pit;
     pit.Reset();
-    Program16(pit, 0x34, 5957, 0);
+    Program16(pit, 0x34, 5957, 0s);
     Picoseconds start = Pit::TimeOfClock(1);
     auto read = [&](Picoseconds at) {
         EXPECT_TRUE(pit.WriteCommand(0x00, at));  // latch channel 0
         uint16_t low = pit.ReadData(at);
-        return uint16_t(low | pit.ReadData(at + Microseconds(50)) << 8);
+        return uint16_t(low | pit.ReadData(at + 50us) << 8);
     };
-    uint16_t early = read(start + Microseconds(100));
-    uint16_t later = read(start + Microseconds(2000));
+    uint16_t early = read(start + 100us);
+    uint16_t later = read(start + 2000us);
     EXPECT_LE(early, 5957);
     EXPECT_GT(early, later);
     EXPECT_NEAR(double(early - later), 1900 * 1.193182, 3);
@@ -113,7 +117,7 @@ TEST(Pit, RefusesWhatItDoesNotModel) {
     for (const Case& c : cases) {
         Pit pit;
         pit.Reset();
-        EXPECT_FALSE(pit.WriteCommand(c.Command, 0)) << c.What;
+        EXPECT_FALSE(pit.WriteCommand(c.Command, 0s)) << c.What;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "bench_programs.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 using BenchTest::Program;
 
 namespace {
@@ -29,7 +30,7 @@ std::vector<Picoseconds> Starts(const std::vector<StallSeries>& series, uint64_t
 
 struct Expected {
     uint64_t Count = 0;
-    Picoseconds Stalled = 0;
+    Picoseconds Stalled{};
 };
 
 // What the series give in a run of 'length' from the start, as a run has
@@ -37,7 +38,7 @@ struct Expected {
 Expected InRun(const std::vector<StallSeries>& series, Picoseconds length) {
     Stalls stalls;
     stalls.Reset(series, Seed);
-    Picoseconds now = 0;
+    Picoseconds now{};
     while (true) {
         now = std::max(now, stalls.NextStart());
         if (now >= length) break;
@@ -50,7 +51,7 @@ TEST(Stalls, NoSeriesNoStall) {
     Stalls stalls;
     stalls.Reset({}, Seed);
     EXPECT_EQ(stalls.NextStart(), Never);
-    EXPECT_EQ(stalls.Take(), 0u);
+    EXPECT_EQ(stalls.Take(), 0s);
     EXPECT_EQ(stalls.Count(), 0u);
 }
 
@@ -58,10 +59,10 @@ TEST(Stalls, FirstWithinThePeriodThenOnePerPeriodWithinTheJitter) {
     const struct {
         Picoseconds Period, Length, Jitter;
     } cases[] = {
-        {Milliseconds(100), Microseconds(15), 0},
-        {Milliseconds(250), Microseconds(300), Milliseconds(50)},
-        {Milliseconds(1000), Milliseconds(2), Milliseconds(999)},
-        {Microseconds(1), 0, 0},
+        {100ms, 15us, 0s},
+        {250ms, 300us, 50ms},
+        {1000ms, 2ms, 999ms},
+        {1us, 0s, 0s},
     };
     for (const auto& c : cases) {
         const std::vector<StallSeries> series{{c.Period, c.Length, c.Jitter}};
@@ -70,19 +71,19 @@ TEST(Stalls, FirstWithinThePeriodThenOnePerPeriodWithinTheJitter) {
         EXPECT_LT(phase, c.Period);
         for (size_t k = 1; k < starts.size(); ++k) {
             const Picoseconds nominal = phase + k * c.Period;
-            EXPECT_GE(starts[k] + c.Jitter / 2, nominal) << c.Period << " stall " << k;
-            EXPECT_LE(starts[k], nominal + (c.Jitter + 1) / 2) << c.Period << " stall " << k;
+            EXPECT_GE(starts[k] + c.Jitter / 2, nominal) << c.Period.count() << " stall " << k;
+            EXPECT_LE(starts[k], nominal + (c.Jitter + Picoseconds{1}) / 2) << c.Period.count() << " stall " << k;
             EXPECT_GT(starts[k], starts[k - 1]);
         }
-        if (c.Jitter == 0) {
+        if (c.Jitter == 0s) {
             EXPECT_EQ(starts[1] - starts[0], c.Period);
         }
     }
 }
 
 TEST(Stalls, TheMomentsComeFromTheSeed) {
-    const std::vector<StallSeries> series{{Milliseconds(500), Microseconds(150), Milliseconds(100)},
-                                          {Milliseconds(300), Microseconds(10), 0}};
+    const std::vector<StallSeries> series{{500ms, 150us, 100ms},
+                                          {300ms, 10us, 0s}};
     EXPECT_EQ(Starts(series, Seed, 20), Starts(series, Seed, 20));
     std::set<Picoseconds> phases;
     for (uint64_t seed = 0; seed < 8; ++seed) phases.insert(Starts(series, seed, 1)[0]);
@@ -90,9 +91,9 @@ TEST(Stalls, TheMomentsComeFromTheSeed) {
 }
 
 TEST(Stalls, SeveralSeriesAddUp) {
-    const StallSeries a{Milliseconds(100), Milliseconds(1), 0};
-    const StallSeries b{Milliseconds(33), Microseconds(200), Milliseconds(10)};
-    const Picoseconds length = Milliseconds(10'000);
+    const StallSeries a{100ms, 1ms, 0s};
+    const StallSeries b{33ms, 200us, 10ms};
+    const Picoseconds length = 10'000ms;
     const Expected one = InRun({a}, length), other = InRun({b}, length), both = InRun({a, b}, length);
     EXPECT_EQ(both.Count, one.Count + other.Count);
     EXPECT_EQ(both.Stalled, one.Stalled + other.Stalled);
@@ -134,20 +135,20 @@ TEST(MachineStall, MovesTheClockButRunsNoInstruction) {
         const char* What;
         std::vector<StallSeries> Series;
     } cases[] = {
-        {"good BIOS", {{Milliseconds(500), Microseconds(15), 0}}},
-        {"USB legacy", {{Milliseconds(250), Microseconds(300), Milliseconds(100)}}},
-        {"milliseconds", {{Milliseconds(1000), Milliseconds(4), 0}}},
-        {"two series", {{Milliseconds(100), Microseconds(150), Milliseconds(20)}, {Milliseconds(70), Milliseconds(1), 0}}},
-        {"back to back", {{Milliseconds(10), Milliseconds(9), Milliseconds(9)}, {Milliseconds(7), Milliseconds(5), 0}}},
+        {"good BIOS", {{500ms, 15us, 0s}}},
+        {"USB legacy", {{250ms, 300us, 100ms}}},
+        {"milliseconds", {{1000ms, 4ms, 0s}}},
+        {"two series", {{100ms, 150us, 20ms}, {70ms, 1ms, 0s}}},
+        {"back to back", {{10ms, 9ms, 9ms}, {7ms, 5ms, 0s}}},
     };
-    const Picoseconds instructionPs = Picoseconds(1e6 / MachineSettings{}.Mips);
+    const Picoseconds instructionPs = Picoseconds{uint64_t(1e6 / MachineSettings{}.Mips)};
     for (const auto& c : cases) {
-        const Expected expected = InRun(c.Series, Picoseconds(seconds * double(PsPerSecond)));
+        const Expected expected = InRun(c.Series, WholePicoseconds(DoubleSeconds(seconds)));
         const RunReport stalled = RunFor(Busy(), seconds, c.Series);
         EXPECT_EQ(stalled.Stalls, expected.Count) << c.What;
         // A stall starts at the end of the block running at its moment: the
         // last one cut at the time limit may differ by a block's time.
-        EXPECT_NEAR(stalled.StalledSeconds, double(expected.Stalled) / double(PsPerSecond), 1e-6) << c.What;
+        EXPECT_NEAR(stalled.StalledSeconds, InSeconds(expected.Stalled), 1e-6) << c.What;
         EXPECT_NEAR(stalled.EmulatedSeconds, plain.EmulatedSeconds, 1e-6) << c.What;
         // The passes not run are those of the stalled time, to a block.
         const double missing = double(plain.Instructions) - double(stalled.Instructions);
@@ -158,12 +159,12 @@ TEST(MachineStall, MovesTheClockButRunsNoInstruction) {
 
 TEST(MachineStall, IdleSkippingStopsAtAStallAndTheTimerGoesOn) {
     const double seconds = 3;
-    const std::vector<StallSeries> series{{Milliseconds(200), Milliseconds(30), Milliseconds(50)}};
-    const Expected expected = InRun(series, Picoseconds(seconds * double(PsPerSecond)));
+    const std::vector<StallSeries> series{{200ms, 30ms, 50ms}};
+    const Expected expected = InRun(series, WholePicoseconds(DoubleSeconds(seconds)));
     const RunReport plain = RunFor(Halting(), seconds, {});
     const RunReport stalled = RunFor(Halting(), seconds, series);
     EXPECT_EQ(stalled.Stalls, expected.Count);
-    EXPECT_NEAR(stalled.StalledSeconds, double(expected.Stalled) / double(PsPerSecond), 1e-6);
+    EXPECT_NEAR(stalled.StalledSeconds, InSeconds(expected.Stalled), 1e-6);
     EXPECT_NEAR(stalled.EmulatedSeconds, plain.EmulatedSeconds, 1e-6);
     // The ticks that fell due in a stall came after it: none is lost.
     EXPECT_EQ(stalled.Ticks, plain.Ticks);
@@ -172,7 +173,7 @@ TEST(MachineStall, IdleSkippingStopsAtAStallAndTheTimerGoesOn) {
     // A run that ends just after the first stall's start, between ticks:
     // the jump of the waiting program stops at the stall.
     const Picoseconds first = Starts(series, Seed, 1)[0];
-    const RunReport briefly = RunFor(Halting(), double(first + Microseconds(1)) / double(PsPerSecond), series);
+    const RunReport briefly = RunFor(Halting(), InSeconds(first + 1us), series);
     EXPECT_EQ(briefly.Stalls, 1u);
 }
 

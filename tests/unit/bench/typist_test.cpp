@@ -5,6 +5,7 @@
 #include "bench_programs.hpp"
 
 using namespace Bench;
+using namespace std::chrono_literals;
 using BenchTest::Program;
 
 namespace {
@@ -26,15 +27,15 @@ std::vector<Picoseconds> Events(const TypistSettings& settings, Picoseconds end)
 }
 
 TEST(Typist, PressesEveryPeriodAndLetsGoAHoldLater) {
-    const TypistSettings settings{Milliseconds(300), Milliseconds(100)};
-    const std::vector<Picoseconds> events = Events(settings, Milliseconds(30'000));
+    const TypistSettings settings{300ms, 100ms};
+    const std::vector<Picoseconds> events = Events(settings, 30'000ms);
     ASSERT_GE(events.size(), 198u);
-    EXPECT_LT(events[0], Milliseconds(300));
+    EXPECT_LT(events[0], 300ms);
     for (size_t i = 0; i + 1 < events.size(); i += 2) {
         EXPECT_EQ(events[i + 1] - events[i], Typist::HoldTime) << i;
         if (i >= 2) {
-            EXPECT_GE(events[i] - events[i - 2], Milliseconds(200)) << i;
-            EXPECT_LE(events[i] - events[i - 2], Milliseconds(400)) << i;
+            EXPECT_GE(events[i] - events[i - 2], 200ms) << i;
+            EXPECT_LE(events[i] - events[i - 2], 400ms) << i;
         }
     }
     Typist none;
@@ -43,13 +44,13 @@ TEST(Typist, PressesEveryPeriodAndLetsGoAHoldLater) {
 }
 
 TEST(Typist, GivesCodesThroughIrqOrKeysStraightIntoTheBuffer) {
-    const TypistSettings settings{Milliseconds(300), 0};
+    const TypistSettings settings{300ms, 0s};
     for (bool throughIrq : {true, false}) {
         Typist typist;
         typist.Reset(settings, Seed);
         Keyboard keyboard;
         keyboard.ThroughIrq = throughIrq;
-        typist.TakeDue(Milliseconds(1000), keyboard);
+        typist.TakeDue(1000ms, keyboard);
         const uint64_t presses = typist.Presses();
         EXPECT_GE(presses, 3u);
         if (throughIrq) {
@@ -71,8 +72,8 @@ TEST(Typist, GivesCodesThroughIrqOrKeysStraightIntoTheBuffer) {
 TEST(Typist, TypesWhileTheProgramIsBusy) {
     Program spin;
     spin.Sti().Emit({0x40, 0xEB, 0xFD});  // sti / inc ax / jmp back
-    const TypistSettings settings{Milliseconds(300), Milliseconds(50)};
-    const std::vector<Picoseconds> events = Events(settings, Milliseconds(2000));
+    const TypistSettings settings{300ms, 50ms};
+    const std::vector<Picoseconds> events = Events(settings, 2000ms);
     for (bool keyIrq : {true, false}) {
         MachineSettings machineSettings = BenchTest::TestSettings(2);
         machineSettings.KeyIrq = keyIrq;
@@ -104,7 +105,7 @@ TEST(Typist, NeverStarvesAKeyScript) {
                      0xEB, 0xEF});            // jmp to mov ah,0
     MachineSettings settings = BenchTest::TestSettings(60);
     settings.Mips = 2;
-    settings.Typing = {Milliseconds(300), 0};
+    settings.Typing = {300ms, 0s};
     settings.StallSeed = Seed;
     auto machine = BenchTest::Loaded(slow, "wait:5000 'x' wait:5000", settings);
     machine->Run();
