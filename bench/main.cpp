@@ -50,12 +50,8 @@ void CatchStopSignals() {
 }
 namespace fs = std::filesystem;
 
-bool FromRun = false;
-
-const char* SelfName() { return FromRun ? "run" : "pcsim"; }
-
-int Usage(const std::string& message) {
-    std::cerr << SelfName() << ": " << message << "\n";
+int Usage(const CommandLine& line, const std::string& message) {
+    std::cerr << Self(line) << ": " << message << "\n";
     return ExitCodeUsage;
 }
 
@@ -211,7 +207,7 @@ int CloseOutputs(const CommandLine& line, Machine& machine, RunOutputs& outputs,
         unwritten.push_back("--sent " + line.SentPath + ": could not write it whole");
     }
     if (machine.Recorder && !outputs.Recorder.Close(machine.Now(), machine.Uarts, error)) unwritten.push_back(error);
-    if (!line.Snapshots.empty() && !WriteSnapshot(machine.TheBios, line.Snapshots, "final")) {
+    if (!line.Snapshots.empty() && !WriteSnapshot(machine.TheBios, line.Snapshots, SnapshotFile::Final)) {
         outputs.SnapshotsFailed = true;
     }
     if (outputs.SnapshotsFailed) {
@@ -237,15 +233,14 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string error;
     const Parsed parsed = ParseCommandLine(argc, argv, line, error);
-    FromRun = line.FromRun;
     if (parsed == Parsed::Helped) return 0;
-    if (parsed == Parsed::Refused) return Usage(error);
-    if (!(error = CheckBeforeRun(line)).empty()) return Usage(error);
-    if (!LoadCaptures(line, error)) return Usage(error);
+    if (parsed == Parsed::Refused) return Usage(line, error);
+    if (!(error = CheckBeforeRun(line)).empty()) return Usage(line, error);
+    if (!LoadCaptures(line, error)) return Usage(line, error);
     std::vector<uint8_t> image;
-    if (!ReadProgram(line.Program, image, error)) return Usage(error);
+    if (!ReadProgram(line.Program, image, error)) return Usage(line, error);
     DriveLock driveLock;
-    if (!(error = TakeDrives(driveLock, line.Settings)).empty()) return Usage(error);
+    if (!(error = TakeDrives(driveLock, line.Settings)).empty()) return Usage(line, error);
 
     Machine machine(line.Settings);
     if (!machine.Load(image, error)) {
@@ -254,7 +249,7 @@ int main(int argc, char** argv) {
     }
     RunOutputs outputs;
     if (!OpenSent(line.SentPath, machine, outputs, error) || !OpenRecording(line.RecordPath, machine, outputs, error)) {
-        return Usage(error);
+        return Usage(line, error);
     }
     TakeSnapshots(line.Snapshots, machine, outputs);
     const int code = RunMachine(machine, line);

@@ -6,16 +6,24 @@
 #include <cctype>
 #include <filesystem>
 
+#include "bench/screenfile.hpp"
+
 namespace Bench {
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* SnapshotKinds[] = {".txt", ".attr", ".cursor"};
-
 bool IsDevice(const std::string& path) {
     std::error_code error;
     return fs::exists(path, error) && !fs::is_regular_file(path, error);
+}
+
+// The path with links and ".." resolved, as far as it exists; empty when
+// it cannot be.
+fs::path Resolved(const fs::path& path) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? fs::path() : resolved;
 }
 
 // Whether a file can be written there, found out without touching it: an
@@ -32,13 +40,13 @@ bool Writable(const std::string& path) {
 // NNN.txt, NNN.attr, NNN.cursor (three digits or more) and final.*: what
 // the snapshots of a run write in their folder.
 bool IsSnapshotName(const std::string& name) {
-    for (const char* kind : SnapshotKinds) {
+    for (const char* kind : SnapshotFile::Extensions) {
         const std::string extension = kind;
         if (name.size() <= extension.size() || name.compare(name.size() - extension.size(), std::string::npos, extension) != 0) {
             continue;
         }
         const std::string stem = name.substr(0, name.size() - extension.size());
-        if (stem == "final") return true;
+        if (stem == SnapshotFile::Final) return true;
         if (stem.size() >= 3 && std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isdigit(c); })) {
             return true;
         }
@@ -53,14 +61,12 @@ std::string Named(const RunFile& file) {
 
 // The first of FILES that a snapshot in FOLDER would write over.
 const RunFile* InSnapshots(const std::vector<RunFile>& files, const std::string& folder) {
+    const fs::path where = Resolved(folder);
     for (const RunFile& file : files) {
         if (file.Path.empty() || IsDevice(file.Path) || !IsSnapshotName(fs::path(file.Path).filename())) continue;
         fs::path parent = fs::path(file.Path).parent_path();
         if (parent.empty()) parent = ".";
-        std::error_code error;
-        if (fs::weakly_canonical(fs::absolute(parent, error), error) == fs::weakly_canonical(fs::absolute(folder, error), error)) {
-            return &file;
-        }
+        if (Resolved(parent) == where) return &file;
     }
     return nullptr;
 }
@@ -90,14 +96,8 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
     // One of them is not there yet: the same name, once links and ".." are
     // resolved, is the same file.
-    const fs::path first = fs::weakly_canonical(fs::absolute(a, error), error);
-    return !error && first == fs::weakly_canonical(fs::absolute(b, error), error) && !error;
-}
-
-std::vector<std::string> SnapshotFiles(const std::string& name) {
-    std::vector<std::string> files;
-    for (const char* kind : SnapshotKinds) files.push_back(name + kind);
-    return files;
+    const fs::path first = Resolved(a);
+    return !first.empty() && first == Resolved(b);
 }
 
 std::string CheckRunFiles(const std::vector<RunFile>& inputs, const std::vector<RunFile>& outputs,

@@ -28,7 +28,4 @@ std::string CheckRunFiles(const std::vector<RunFile>& inputs, const std::vector<
 // Whether two paths name one regular file, the file there or not yet.
 bool SameFile(const std::string& a, const std::string& b);
 
-// The file names a snapshot called NAME is written as, in its folder.
-std::vector<std::string> SnapshotFiles(const std::string& name);
-
 }  // namespace Bench

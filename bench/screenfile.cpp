@@ -78,9 +78,9 @@ std::string CursorText(const Bios& bios) {
 bool WriteSnapshot(const Bios& bios, const std::filesystem::path& folder, const std::string& name) {
     std::error_code error;
     std::filesystem::create_directory(folder, error);  // its parent must be there
-    std::ofstream screen(folder / (name + ".txt"), std::ios::binary);
-    std::ofstream attrs(folder / (name + ".attr"), std::ios::binary);
-    std::ofstream cursor(folder / (name + ".cursor"), std::ios::binary);
+    std::ofstream screen(folder / (name + SnapshotFile::Screen), std::ios::binary);
+    std::ofstream attrs(folder / (name + SnapshotFile::Attributes), std::ios::binary);
+    std::ofstream cursor(folder / (name + SnapshotFile::Cursor), std::ios::binary);
     screen << ScreenText(bios);
     attrs << ScreenAttributes(bios);
     cursor << CursorText(bios);

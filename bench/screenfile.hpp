@@ -31,8 +31,18 @@ std::string ScreenAttributes(const Bios& bios);
 bool CursorShown(const Bios& bios);
 std::string CursorText(const Bios& bios);
 
-// Writes DIR/NAME.txt, DIR/NAME.attr and DIR/NAME.cursor; false when they
-// cannot be written.
+// The files of a snapshot NAME in its folder: NAME.txt, NAME.attr and
+// NAME.cursor; the last screen of a run is the snapshot "final".
+struct SnapshotFile {
+    static constexpr const char* Screen = ".txt";
+    static constexpr const char* Attributes = ".attr";
+    static constexpr const char* Cursor = ".cursor";
+    static constexpr const char* Extensions[] = {Screen, Attributes, Cursor};
+    static constexpr const char* Final = "final";
+};
+
+// Writes the three files of snapshot NAME in DIR; false when they cannot be
+// written.
 bool WriteSnapshot(const Bios& bios, const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace Bench
