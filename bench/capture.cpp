@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "bench/sigrok.hpp"
 #include "bench/time.hpp"
@@ -21,6 +22,8 @@ constexpr size_t ReadChunkBytes = 1 << 20;
 // A VCD header longer than this is not one (a logic analyser's holds a line
 // per channel).
 constexpr size_t VcdHeaderLimitBytes = 16 << 20;
+// The keywords of a VCD header that the loader looks for itself.
+constexpr std::string_view VcdHeaderEnd = "$enddefinitions", VcdTimescale = "$timescale", VcdEnd = "$end";
 }  // namespace
 
 namespace {
@@ -289,8 +292,7 @@ public:
     }
 
 private:
-    static constexpr char HeaderEnd[] = "$enddefinitions";
-    static constexpr size_t HeaderEndLength = sizeof HeaderEnd - 1;
+    static constexpr size_t HeaderEndLength = VcdHeaderEnd.size();
 
     void TokenChar(char c) {
         if (Length_ == 0) {
@@ -310,7 +312,7 @@ private:
 
     bool EndToken(std::string& error) {
         if (!Body_) {
-            Body_ = Length_ == HeaderEndLength && std::memcmp(Start_, HeaderEnd, HeaderEndLength) == 0;
+            Body_ = Length_ == HeaderEndLength && std::memcmp(Start_, VcdHeaderEnd.data(), HeaderEndLength) == 0;
             return true;
         }
         if (!Stamp_ || Digits_ < 2) return true;  // a '#' without digits is no stamp to the reader either
@@ -417,8 +419,8 @@ bool RunInputModule(const sr_input* input, Chunks& chunks, VcdTimes* times, uint
 // when it has none.
 bool ReadVcdHeader(std::FILE* stream, std::string& head, std::string& error) {
     for (;;) {
-        const size_t end = head.find("$enddefinitions");
-        if (end != std::string::npos && head.find("$end", end + 15) != std::string::npos) return true;
+        const size_t end = head.find(VcdHeaderEnd);
+        if (end != std::string::npos && head.find(VcdEnd, end + VcdHeaderEnd.size()) != std::string::npos) return true;
         if (head.size() >= VcdHeaderLimitBytes) {
             error = "no end of its VCD header ($enddefinitions $end) in its first " +
                     std::to_string(VcdHeaderLimitBytes >> 20) + " MB";
@@ -441,14 +443,15 @@ bool ReadVcdHeader(std::FILE* stream, std::string& head, std::string& error) {
 // tell the rate until it has samples: so the header is looked into here.
 // The reader itself would divide by a time step of 0.
 uint64_t VcdRate(const std::string& head, std::string& error) {
-    const size_t end = head.find("$enddefinitions");
-    const size_t at = head.rfind("$timescale", end);
-    const size_t close = at == std::string::npos ? at : head.find("$end", at + 10);
+    const size_t end = head.find(VcdHeaderEnd);
+    const size_t at = head.rfind(VcdTimescale, end);
+    const size_t from = at + VcdTimescale.size();
+    const size_t close = at == std::string::npos ? at : head.find(VcdEnd, from);
     if (close == std::string::npos || close > end) {
         error = "the recording gives no sample rate (no $timescale in its VCD header)";
         return 0;
     }
-    std::string text = head.substr(at + 10, close - at - 10);
+    std::string text = head.substr(from, close - from);
     text.erase(0, text.find_first_not_of(" \t\r\n"));
     text.erase(text.find_last_not_of(" \t\r\n") + 1);
     uint64_t step = 0, perSecond = 0;

@@ -134,7 +134,7 @@ std::string PortsStatus(const MachineSettings& settings) {
 }
 
 std::string PathEnd(const std::string& path, int columns) {
-    const std::string dots = "...";
+    const std::string dots = Dots;
     if (int(path.size()) <= columns) return path;
     if (columns <= int(dots.size())) return dots.substr(0, size_t(std::max(columns, 0)));
     std::string end = path.substr(path.size() - size_t(columns) + dots.size());
