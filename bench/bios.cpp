@@ -131,7 +131,7 @@ void Bios::SetMode(uint8_t mode) {
     SetDataWord(PageBytes, 0x1000);
     SetDataByte(ActivePage, 0);
     SetDataByte(ScreenRowsLess1, Rows - 1);
-    for (int page = 0; page < 8; ++page) SetDataWord(uint16_t(CursorPositions + 2 * page), 0);
+    for (int page = 0; page < TextPages; ++page) SetDataWord(uint16_t(CursorPositions + 2 * page), 0);
     SetDataWord(CursorShape, DefaultCursorShape);
     if (!(mode & 0x80)) {
         for (int cell = 0; cell < Columns * Rows; ++cell) {
@@ -195,8 +195,11 @@ ServiceResult Bios::Int10(Cpu& cpu) {
         SetDataWord(CursorShape, cpu.Cx());
         return ServiceResult::Ok();
     case 0x02:
-        if (cpu.Bh() != 0) return ServiceResult::Unsupported("INT 10h function 02h on video page " + std::to_string(cpu.Bh()));
-        SetCursor(cpu.Dh(), cpu.Dl());
+        // Each of the 8 text pages keeps its cursor; only page 0 is shown.
+        if (cpu.Bh() >= TextPages) {
+            return ServiceResult::Unsupported("INT 10h function 02h on video page " + std::to_string(cpu.Bh()));
+        }
+        SetDataWord(uint16_t(CursorPositions + 2 * cpu.Bh()), cpu.Dx());
         return ServiceResult::Ok();
     case 0x03: {
         uint8_t page = cpu.Bh() & 7;

@@ -17,7 +17,7 @@
 // the BIOS segment is assembled from bench/rom/rom.s; its entry points are
 // at the offsets below, which the build checks against its labels.
 //
-// Not handled: video pages other than 0, modes other than 80x25 text,
+// Not handled: output to video pages other than 0, modes other than 80x25 text,
 // scrolling windows, reading characters back through the BIOS.
 #pragma once
 
@@ -26,6 +26,7 @@
 #include <array>
 
 #include "bench/memory.hpp"
+#include "bench/pcfacts.hpp"
 
 namespace Bench {
 
@@ -42,6 +43,7 @@ struct Bios {
     static constexpr uint16_t VideoSegment = 0xB800;
     static constexpr int Columns = 80;
     static constexpr int Rows = 25;
+    static constexpr int TextPages = 8;
     static constexpr uint8_t BlankAttribute = 0x07;
 
     // Offsets in the data area.
@@ -84,6 +86,11 @@ struct Bios {
     // on reaching a day's ticks it starts again at 0 and the midnight flag
     // at 0070h is set (DOS clears it when it moves its date on).
     void CountTick();
+    // The first tick count at which DOS shows a second of the day, not the
+    // hundredths before it (DOS's time is the count times 65,536 / PitClockHz).
+    static uint32_t FirstTickOf(uint32_t secondOfDay) {
+        return uint32_t((uint64_t(secondOfDay) * PitClockHz + 65535) / 65536);
+    }
     uint32_t TickCountNow() const { return DataWord(TickCount) | uint32_t(DataWord(TickCount + 2)) << 16; }
 
     static uint16_t StubOffset(uint8_t vector) { return uint16_t(vector * 4); }

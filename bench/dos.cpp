@@ -167,7 +167,7 @@ void Dos::TakeMidnight() {
 uint64_t Dos::HundredthsOfDay() const {
     uint32_t ticks = TheBios.DataWord(Bios::TickCount) | uint32_t(TheBios.DataWord(Bios::TickCount + 2)) << 16;
     // One tick is 65,536 / 1,193,182 s.
-    return uint64_t(ticks) * 65536 * 100 / 1193182;
+    return uint64_t(ticks) * 65536 * 100 / PitClockHz;
 }
 
 // Days since 1 January 1980 (a word), minutes, hours, hundredths, seconds.

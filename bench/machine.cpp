@@ -37,7 +37,7 @@ bool OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_
 }  // namespace
 
 Machine::Machine(const MachineSettings& settings)
-    : Files(settings.Drive, settings.DiskFree, settings.Disk), Settings(settings) {
+    : Pc(settings.Drive, settings.DiskFree, settings.Disk), Settings(settings) {
     InstructionPs_ = Picoseconds(std::llround(1e6 / std::max(settings.Mips, 0.001)));
     PortAccessPs_ = std::chrono::nanoseconds{settings.IoNs};
     for (int i = 0; i < 4; ++i) {
@@ -48,18 +48,27 @@ Machine::Machine(const MachineSettings& settings)
             sensor.DaySecondsAtStart = uint32_t(settings.Hour * 3600 + settings.Minute * 60 + settings.Second);
             Sensors[i] = std::make_shared<Dht22>(sensor);
             HighReadCounters[i] = std::make_unique<HighReadCounter>(*Sensors[i]);
-            Uarts[i].Watch(HighReadCounters[i].get());
-            Uarts[i].Attach(Sensors[i]);
+            Pc.Uarts[i].Watch(HighReadCounters[i].get());
+            Pc.Uarts[i].Attach(Sensors[i]);
         } else if (settings.Wirings[i] == Wiring::Open) {
-            Uarts[i].Attach(std::make_shared<PullUp>());
+            Pc.Uarts[i].Attach(std::make_shared<PullUp>());
         }
+    }
+    Pc.Ports = settings.Ports;
+    Pc.KeyIrq = settings.KeyIrq;
+    // In the order they fire: a stall first, so that the timer edges in it
+    // go after it; the typist's keys before the ticks that may read them.
+    for (EventSource* source : {static_cast<EventSource*>(&StallEvents_), static_cast<EventSource*>(&TypistEvents_),
+                                &Pc.TimerEdges(), static_cast<EventSource*>(&LimitEvents_),
+                                static_cast<EventSource*>(&PaceEvents_), static_cast<EventSource*>(&ScriptEvents_)}) {
+        Pc.Events.Add(*source);
     }
     if (settings.Keys) Script.emplace(*settings.Keys);
     Trace_ = std::getenv("PCSIM_TRACE") != nullptr;
-    TheDos.IdleAtKeyboard = [this] { return IdleAtKeyboard(); };
+    Pc.TheDos.IdleAtKeyboard = [this] { return IdleAtKeyboard(); };
 
     uc_open(UC_ARCH_X86, UC_MODE_16, &Uc_);
-    uc_mem_map_ptr(Uc_, 0, MemoryBytes, UC_PROT_ALL, Mem.Bytes.data());
+    uc_mem_map_ptr(Uc_, 0, MemoryBytes, UC_PROT_ALL, Pc.Mem.Bytes.data());
     Stores_.Attach(Uc_);
     uc_hook hook;
     uc_hook_add(Uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBlock), this, 1, 0);
@@ -106,28 +115,21 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
             error = "cannot write " + Settings.StdoutPath;
             return false;
         }
-        TheDos.StdoutFile = Stdout_;
+        Pc.TheDos.StdoutFile = Stdout_;
     }
 
     // What a DOS leaves behind: junk from the end of the image to the top of
     // conventional memory.
     std::mt19937 junk(uint32_t(Settings.JunkSeed));
-    for (uint32_t a = Linear(PspSegment, 0); a < 0xA0000; ++a) Mem.Bytes[a] = uint8_t(junk());
+    for (uint32_t a = Linear(PspSegment, 0); a < 0xA0000; ++a) Pc.Mem.Bytes[a] = uint8_t(junk());
 
-    // The first tick count at which DOS shows the clock's time, not the
-    // hundredths before it.
-    uint64_t seconds = uint64_t(Settings.Hour) * 3600 + uint64_t(Settings.Minute) * 60 + uint64_t(Settings.Second);
-    uint32_t ticks = uint32_t((seconds * Pit::ClockHz + 65535) / 65536);
-    TheBios.Reset(Settings.Ports, ticks, Settings.BiosTick, Settings.KeyIrq);
+    const uint32_t ticks = Bios::FirstTickOf(uint32_t(Settings.Hour * 3600 + Settings.Minute * 60 + Settings.Second));
+    Pc.TheBios.Reset(Settings.Ports, ticks, Settings.BiosTick, Settings.KeyIrq);
     BiosTimerCalls_ = 0;
-    TheDos.Reset(Settings.Date);
-    Files.Reset();
-    Keys.ThroughIrq = Settings.KeyIrq;
-    Keys.Reset();
+    Pc.TheDos.Reset(Settings.Date);
+    Pc.Files.Reset();
+    Pc.ResetDevices();
     KeyIrqs_ = 0;
-    ThePit.Reset();
-    ThePic.Reset();
-    for (auto& uart : Uarts) uart.Reset();
     Ticks_.Reset();
     Critical_.Reset();
     Idle_.Reset();
@@ -137,15 +139,15 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     // The PSP: INT 20h at 0, the top of memory, the vectors DOS gives back,
     // no environment strings, an empty command tail.
     uint32_t psp = Linear(PspSegment, 0);
-    for (uint32_t i = 0; i < 0x100; ++i) Mem.Bytes[psp + i] = 0;
-    Mem.Write16(psp + 0x00, 0x20CD);
-    Mem.Write16(psp + 0x02, 0xA000);
-    for (int i = 0; i < 3; ++i) Mem.Write32(psp + 0x0A + uint32_t(4 * i), Mem.Read32(uint32_t(0x22 + i) * 4));
-    Mem.Write16(psp + 0x2C, 0);
-    Mem.Write8(psp + 0x80, 0);
-    Mem.Write8(psp + 0x81, 0x0D);
-    std::memcpy(&Mem.Bytes[Linear(PspSegment, 0x100)], image.data(), image.size());
-    Mem.Write16(Linear(PspSegment, 0xFFFE), 0);  // DOS's zero word: ret goes to INT 20h
+    for (uint32_t i = 0; i < 0x100; ++i) Pc.Mem.Bytes[psp + i] = 0;
+    Pc.Mem.Write16(psp + 0x00, 0x20CD);
+    Pc.Mem.Write16(psp + 0x02, 0xA000);
+    for (int i = 0; i < 3; ++i) Pc.Mem.Write32(psp + 0x0A + uint32_t(4 * i), Pc.Mem.Read32(uint32_t(0x22 + i) * 4));
+    Pc.Mem.Write16(psp + 0x2C, 0);
+    Pc.Mem.Write8(psp + 0x80, 0);
+    Pc.Mem.Write8(psp + 0x81, 0x0D);
+    std::memcpy(&Pc.Mem.Bytes[Linear(PspSegment, 0x100)], image.data(), image.size());
+    Pc.Mem.Write16(Linear(PspSegment, 0xFFFE), 0);  // DOS's zero word: ret goes to INT 20h
 
     // DOS sets the 16-bit registers; the high words are whatever was there.
     Cpu cpu;
@@ -165,7 +167,7 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
     WriteCpu(cpu);
     uc_context_alloc(Uc_, &InitialContext_);
     uc_context_save(Uc_, InitialContext_);
-    Mem.Changes = 0;
+    Pc.Mem.Changes = 0;
     return true;
 }
 
@@ -324,19 +326,16 @@ void Machine::Finish(int code, RunEnding ending) {
 int Machine::Run() {
     Instructions_ = 0;
     while (!Ended_) {
-        TakeStalls();
-        Typist_.TakeDue(Now(), Keys, Script && Script->WantsIdle(Now()));
-        TakeTimerEdges();
+        ExtraPs_ += Pc.Events.FireDue(Now());
         if (Now() >= Settings.Until) {
             Finish(ExitCodeTimeLimit, RunEnding::TimeLimit);
             break;
         }
-        if (Settings.KeyIrq) AnnounceKey();
-        if (!DeliverIrq0() && Settings.KeyIrq) DeliverIrq1();
+        DeliverIrq();
         {
             uint32_t flags = 0;
             uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
-            WatchInterruptFlag_ = (ThePic.CanDeliver(TimerIrq) || KeyIrqWaiting()) && !(flags & Cpu::InterruptFlag);
+            WatchInterruptFlag_ = Pc.IrqWaiting() && !(flags & Cpu::InterruptFlag);
         }
         StopAt_ = UINT64_MAX;
         UpdateStopAt();
@@ -394,7 +393,7 @@ int Machine::Run() {
             // uc_emu_start came back by itself: a hlt, the last instruction seen.
             uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
             uint16_t at = CurrentIp(cs);
-            if (Mem.Read8(Linear(cs, at)) != 0xF4) {
+            if (Pc.Mem.Read8(Linear(cs, at)) != 0xF4) {
                 Fault_ = "emulation stopped unexpectedly at " + Where();
                 Finish(ExitCodeBenchFault, RunEnding::Fault);
                 break;

@@ -44,8 +44,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/bios.hpp"
 #include "bench/blocks.hpp"
+#include "bench/board.hpp"
 #include "bench/critical.hpp"
 #include "bench/dht22.hpp"
 #include "bench/dos.hpp"
@@ -195,16 +195,8 @@ public:
     // the next stop of the emulation, as on F12, with exit code 128 + the
     // signal, so that the files written at the end are whole.
     const volatile std::sig_atomic_t* StopSignal = nullptr;
-    LineRecorder* Recorder = nullptr;  // sees the modem lines before every write to a serial port
 
-    Memory Mem;
-    Bios TheBios{Mem};
-    Keyboard Keys;
-    DosFiles Files;
-    Dos TheDos{Mem, TheBios, Keys, Files};
-    Pit ThePit;
-    Pic ThePic;
-    std::array<Uart, 4> Uarts;
+    Board Pc;  // everything but the processor
     std::array<std::shared_ptr<Dht22>, 4> Sensors;
     std::array<std::unique_ptr<HighReadCounter>, 4> HighReadCounters;  // one per sensor
     std::optional<KeyScript> Script;
@@ -239,15 +231,9 @@ private:
     void UpdateStopAt();
     // The next moment something outside the CPU happens: while it runs
     // (WAITING false), or while the program only waits (a jump's end).
-    Picoseconds NextEvent(bool waiting) const;
-    void TakeTimerEdges();
-    void TakeStalls();
-    bool AcceptIrq(uint8_t irq, Cpu& cpu);
-    bool DeliverIrq0();
-    bool DeliverIrq1();
-    void AnnounceKey();
-    void TakeBiosKeys();
-    bool KeyIrqWaiting() const;
+    Picoseconds NextEvent(bool waiting) const { return Pc.Events.Next(waiting); }
+    bool DeliverIrq();
+    bool KeyIrqWaiting() const { return Pc.KeyIrq && Pc.ThePic.CanDeliver(KeyIrq); }
     void PushInterrupt(Cpu& cpu, uint8_t vector, uint16_t returnIp);
     void NativeService(int vector, Cpu& cpu);
     void RaiseCritical(Cpu& cpu, uint16_t ip);
@@ -255,9 +241,6 @@ private:
     void RecoverFromException();
     bool JumpToNextEvent();
     bool IdleAtKeyboard();
-    uint8_t PortRead(uint16_t port, bool& ok);
-    bool PortWrite(uint16_t port, uint8_t value);
-    int UartIndex(uint16_t port) const;
     void Finish(int code, RunEnding ending);
 
     uc_struct* Uc_ = nullptr;
@@ -290,7 +273,34 @@ private:
     Stalls Stalls_;  // --stall: the moments the CPU stops
     Typist Typist_;  // --key-every
 
-    IdleDetector Idle_{Mem};  // the loop check of idle skipping
+    // The machine's own sources of future events, beside the board's timer.
+    struct Events final : EventSource {
+        using Next = Picoseconds (Machine::*)(bool waiting) const;
+        using Take = Picoseconds (Machine::*)(Picoseconds now);
+        Events(Machine& machine, Next next, Take take, bool endsWait = true)
+            : M(machine), NextOf(next), TakeOf(take), Ends(endsWait) {}
+        Picoseconds NextEvent(bool waiting) const override { return (M.*NextOf)(waiting); }
+        Picoseconds Fire(Picoseconds now) override { return TakeOf ? (M.*TakeOf)(now) : Picoseconds{}; }
+        bool EndsWait() const override { return Ends; }
+        Machine& M;
+        Next NextOf;
+        Take TakeOf;
+        bool Ends;
+    };
+    Picoseconds NextStall(bool) const { return Stalls_.NextStart(); }
+    Picoseconds TakeStalls(Picoseconds now);
+    Picoseconds NextPress(bool) const { return Typist_.NextEvent(); }
+    Picoseconds TakePresses(Picoseconds now);
+    Picoseconds TimeLimit(bool) const { return Settings.Until; }
+    Picoseconds NextPace(bool) const { return Front ? Now() + PaceSlice : Never; }
+    Picoseconds ScriptResumes(bool waiting) const;
+    Events StallEvents_{*this, &Machine::NextStall, &Machine::TakeStalls, false};
+    Events TypistEvents_{*this, &Machine::NextPress, &Machine::TakePresses};
+    Events LimitEvents_{*this, &Machine::TimeLimit, nullptr};
+    Events PaceEvents_{*this, &Machine::NextPace, nullptr};
+    Events ScriptEvents_{*this, &Machine::ScriptResumes, nullptr};
+
+    IdleDetector Idle_{Pc.Mem};  // the loop check of idle skipping
     StorePath Stores_;
 
     TickProfiler Ticks_;  // IRQ 0 deliveries, and their instructions to the iret

@@ -41,7 +41,7 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
             return;
         }
     }
-    Running_ = &Blocks_.At(uint32_t(address), size, Mem.Bytes.data());
+    Running_ = &Blocks_.At(uint32_t(address), size, Pc.Mem.Bytes.data());
     BlockStart_ = Instructions_;
     PortsSeen_ = 0;
 }
@@ -76,10 +76,10 @@ void Machine::HookWrite(uint64_t address, int size, int64_t value) {
 
 bool Machine::IdleAtKeyboard() {
     if (!Script) return false;
-    const bool over = Script->OnIdle(Now(), Keys, [this] {
+    const bool over = Script->OnIdle(Now(), Pc.Keys, [this] {
         if (OnSnap) OnSnap();
     });
-    if (Settings.KeyIrq) AnnounceKey();
+    Pc.AnnounceKey();
     return over;
 }
 

@@ -10,10 +10,10 @@ RunReport Machine::Report() const {
     report.Ending = Ending_;
     report.EmulatedSeconds = InSeconds(Now());
     report.Instructions = Instructions_;
-    report.PitDivisorAtExit = ThePit.Divisor();
-    report.Int8Restored = (uint32_t(Mem.Read16(TimerVector * 4 + 2)) << 16 | Mem.Read16(TimerVector * 4)) ==
-                          TheBios.DefaultVector(TimerVector);
-    for (int i = 0; i < 4; ++i) report.McrAtExit[i] = Uarts[i].Mcr();
+    report.PitDivisorAtExit = Pc.ThePit.Divisor();
+    report.Int8Restored = (uint32_t(Pc.Mem.Read16(TimerVector * 4 + 2)) << 16 | Pc.Mem.Read16(TimerVector * 4)) ==
+                          Pc.TheBios.DefaultVector(TimerVector);
+    for (int i = 0; i < 4; ++i) report.McrAtExit[i] = Pc.Uarts[i].Mcr();
     report.Ticks = Ticks_.Count();
     report.BiosTicks = BiosTimerCalls_;
     for (const auto& sensor : Sensors) {
@@ -29,14 +29,14 @@ RunReport Machine::Report() const {
     report.TickInstructionsMax = Ticks_.Instructions().Max();
     report.IdleSkips = Idle_.Skips();
     report.SkippedSeconds = InSeconds(Idle_.SkippedPs());
-    report.DosCalls = TheDos.Calls;
+    report.DosCalls = Pc.TheDos.Calls;
     report.CriticalErrors = Critical_.Count();
     report.CriticalAnswers = Critical_.Answers();
     report.Snapshots = SnapshotCount;
-    report.CursorRow = TheBios.CursorRow() + 1;
-    report.CursorColumn = TheBios.CursorColumn() + 1;
-    report.CursorShown = !(TheBios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit);
-    report.FilesOpenAtExit = Files.OpenFiles();
+    report.CursorRow = Pc.TheBios.CursorRow() + 1;
+    report.CursorColumn = Pc.TheBios.CursorColumn() + 1;
+    report.CursorShown = !(Pc.TheBios.DataWord(Bios::CursorShape) & Bios::CursorHiddenBit);
+    report.FilesOpenAtExit = Pc.Files.OpenFiles();
     report.IoNs = Settings.IoNs;
     report.BiosTick = Settings.BiosTick;
     report.SensorTiming = Settings.Sensor.Timing;

@@ -14,8 +14,8 @@ void Machine::AtInterruptStep(uint32_t number, const Cpu& cpu) {
     if (!Running_) return;
     const CodeBlock& block = *Running_;
     const uint32_t last = block.LastStart();
-    const uint8_t opcode = Mem.Read8(last);
-    const bool software = (opcode == 0xCD && Mem.Read8(last + 1) == number) || (number == 3 && opcode == 0xCC) ||
+    const uint8_t opcode = Pc.Mem.Read8(last);
+    const bool software = (opcode == 0xCD && Pc.Mem.Read8(last + 1) == number) || (number == 3 && opcode == 0xCC) ||
                           (number == 4 && opcode == 0xCE);
     int step = software ? int(block.Count()) - 1 : block.StepAt(Linear(cpu.Cs, uint16_t(cpu.Eip)));
     if (step < 0) step = block.StepAt(cpu.Eip);  // EIP holding the linear address
@@ -32,9 +32,9 @@ void Machine::HookInterrupt(uint32_t number) {
     AtInterruptStep(number, cpu);
     uint16_t at = CurrentIp(cpu.Cs);
     uint32_t atLinear = Linear(cpu.Cs, at);
-    bool software = (Mem.Read8(atLinear) == 0xCD && Mem.Read8(atLinear + 1) == number) ||
-                    (number == 3 && Mem.Read8(atLinear) == 0xCC) || (number == 4 && Mem.Read8(atLinear) == 0xCE);
-    uint16_t ip = software ? uint16_t(at + (Mem.Read8(atLinear) == 0xCD ? 2 : 1)) : at;
+    bool software = (Pc.Mem.Read8(atLinear) == 0xCD && Pc.Mem.Read8(atLinear + 1) == number) ||
+                    (number == 3 && Pc.Mem.Read8(atLinear) == 0xCC) || (number == 4 && Pc.Mem.Read8(atLinear) == 0xCE);
+    uint16_t ip = software ? uint16_t(at + (Pc.Mem.Read8(atLinear) == 0xCD ? 2 : 1)) : at;
     const bool criticalReturn = software && cpu.Cs == Bios::CodeSegment && at == Bios::CriticalReturnOffset;
     const int stub = software ? Bios::StubVectorAt(cpu.Cs, uint16_t(ip - 2)) : -1;
     if (software && !criticalReturn && stub != int(number)) {
@@ -77,49 +77,10 @@ void Machine::NativeService(int vector, Cpu& cpu) {
     if (vector == 0x21 || vector == 0x10) ExtraPs_ += std::chrono::microseconds{ServiceCostUs};
     uint16_t ip = uint16_t(cpu.Eip);
     uint32_t frame = Linear(cpu.Ss, uint16_t(cpu.Esp));
-    auto caller = [&] { return Hex(Mem.Read16(frame + 2), 4) + ":" + Hex(uint16_t(Mem.Read16(frame) - 2), 4); };
+    auto caller = [&] { return Hex(Pc.Mem.Read16(frame + 2), 4) + ":" + Hex(uint16_t(Pc.Mem.Read16(frame) - 2), 4); };
     if (Trace_) std::fprintf(stderr, "pcsim trace: INT %02Xh AX=%04X from %s\n", vector, cpu.Ax(), caller().c_str());
-    ServiceResult result;
-    bool givesFlags = false;
-    switch (vector) {
-    case 0x21:
-        Files.SetNow(Now());
-        result = TheDos.Int21(cpu);
-        givesFlags = true;
-        break;
-    case 0x10:
-        result = TheBios.Int10(cpu);
-        break;
-    case 0x20:
-        result = {ServiceResult::Exit, 0, {}};
-        break;
-    case 0x00:
-        // DOS's own divide-error handler: a message, and the program ends.
-        for (char ch : std::string("\r\nDivide overflow\r\n")) TheDos.ConsoleWrite(uint8_t(ch));
-        result = {ServiceResult::Exit, 0, {}};
-        break;
-    case 0x23:
-        result = {ServiceResult::Exit, 0, {}};  // DOS's default Ctrl-C handler ends the program
-        break;
-    case 0x24:
-        result = TheDos.CriticalPrompt(cpu);
-        break;
-    case 0x01:
-    case 0x03:
-    case 0x04:
-    case 0x1B:
-    case 0x1C:
-    case 0x28:
-        result = ServiceResult::Unchanged();  // the defaults do nothing
-        break;
-    default:
-        if ((vector >= 0x09 && vector <= 0x0F) || (vector >= 0x70 && vector <= 0x77)) {
-            result = ServiceResult::Unchanged();  // hardware interrupts that never come
-        } else {
-            result = ServiceResult::Unsupported("INT " + Hex(uint32_t(vector), 2) + "h function " + Hex(cpu.Ah(), 2) + "h");
-        }
-        break;
-    }
+    ServiceResult result = Pc.Service(uint8_t(vector), cpu, Now());
+    const bool givesFlags = vector == 0x21;
     switch (result.What) {
     case ServiceResult::Done:
     case ServiceResult::Pure: {
@@ -127,10 +88,10 @@ void Machine::NativeService(int vector, Cpu& cpu) {
         if (givesFlags) {
             // The stub's iret takes the caller's flags from the stack: the
             // service's carry and zero flags go there.
-            uint16_t flags = Mem.Read16(frame + 4);
+            uint16_t flags = Pc.Mem.Read16(frame + 4);
             constexpr uint16_t given = Cpu::CarryFlag | Cpu::ZeroFlag;
             flags = uint16_t((flags & ~given) | (cpu.Eflags & given));
-            Mem.Write16(frame + 4, flags);
+            Pc.Mem.Write16(frame + 4, flags);
         }
         WriteCpu(cpu);
         return;
@@ -172,7 +133,7 @@ void Machine::NativeService(int vector, Cpu& cpu) {
 // The bench uses the caller's stack for that picture.
 void Machine::RaiseCritical(Cpu& cpu, uint16_t ip) {
     constexpr uint8_t DriveC = 2;
-    const DosFiles::CriticalError& error = Files.Critical;
+    const DosFiles::CriticalError& error = Pc.Files.Critical;
     Cpu caller = cpu;
     caller.Eip = uint16_t(ip - 2);
     Critical_.Raise(caller, error);
@@ -180,7 +141,7 @@ void Machine::RaiseCritical(Cpu& cpu, uint16_t ip) {
     for (uint16_t value : {cpu.Es, cpu.Ds, uint16_t(cpu.Ebp), uint16_t(cpu.Edi), uint16_t(cpu.Esi), cpu.Dx(),
                            cpu.Cx(), cpu.Bx(), cpu.Ax()}) {
         sp = uint16_t(sp - 2);
-        Mem.Write16(Linear(cpu.Ss, sp), value);
+        Pc.Mem.Write16(Linear(cpu.Ss, sp), value);
     }
     Cpu::Set16(cpu.Esp, sp);
     const uint8_t flags = uint8_t(Critical_.Allowed() | uint8_t(error.Where) << 1 | (error.Write ? 1 : 0));
@@ -210,15 +171,15 @@ void Machine::CriticalReturn(Cpu& cpu) {
         return;
     }
     if (answer != Answer::Retry) {
-        if (function == 0x3E) Files.Release(caller.Bx());  // DOS gives the handle up
+        if (function == 0x3E) Pc.Files.Release(caller.Bx());  // DOS gives the handle up
         if (answer == Answer::Ignore) caller.SetAx(caller.Cx());  // a read or write of all it asked for
         else caller.SetAx(DosFiles::ErrorFailedByHandler);
         // Past the stub's int 21h, whose iret takes the caller's flags with the carry.
         caller.Eip = uint16_t(caller.Eip + 2);
         const uint32_t frame = Linear(caller.Ss, uint16_t(caller.Esp));
-        uint16_t flags = Mem.Read16(frame + 4);
+        uint16_t flags = Pc.Mem.Read16(frame + 4);
         flags = uint16_t(answer == Answer::Fail ? flags | Cpu::CarryFlag : flags & ~Cpu::CarryFlag);
-        Mem.Write16(frame + 4, flags);
+        Pc.Mem.Write16(frame + 4, flags);
     }
     Idle_.NoteEffect();
     WriteCpu(caller);

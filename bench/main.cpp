@@ -150,7 +150,7 @@ bool OpenRecording(const std::string& path, Machine& machine, RunOutputs& output
     const bool replaced = fs::exists(path, ignored) && !fs::is_character_file(path, ignored);
     if (!outputs.Recorder.Open(path, wired, error)) return false;
     if (replaced) std::cerr << "pcsim: --record " << path << ": the file there is replaced\n";
-    machine.Recorder = &outputs.Recorder;
+    machine.Pc.Watcher = &outputs.Recorder;
     return true;
 }
 
@@ -160,7 +160,7 @@ void TakeSnapshots(const std::string& folder, Machine& machine, RunOutputs& outp
         if (folder.empty()) return;
         char name[16];
         std::snprintf(name, sizeof name, "%03d", machine.SnapshotCount);
-        if (!WriteSnapshot(machine.TheBios, folder, name)) outputs.SnapshotsFailed = true;
+        if (!WriteSnapshot(machine.Pc.TheBios, folder, name)) outputs.SnapshotsFailed = true;
     };
 }
 
@@ -206,8 +206,8 @@ int CloseOutputs(const CommandLine& line, Machine& machine, RunOutputs& outputs,
     if (sent && (std::fflush(sent) != 0 || std::ferror(sent) || std::fclose(sent) != 0)) {
         unwritten.push_back("--sent " + line.SentPath + ": could not write it whole");
     }
-    if (machine.Recorder && !outputs.Recorder.Close(machine.Now(), machine.Uarts, error)) unwritten.push_back(error);
-    if (!line.Snapshots.empty() && !WriteSnapshot(machine.TheBios, line.Snapshots, SnapshotFile::Final)) {
+    if (machine.Pc.Watcher && !outputs.Recorder.Close(machine.Now(), machine.Pc.Uarts, error)) unwritten.push_back(error);
+    if (!line.Snapshots.empty() && !WriteSnapshot(machine.Pc.TheBios, line.Snapshots, SnapshotFile::Final)) {
         outputs.SnapshotsFailed = true;
     }
     if (outputs.SnapshotsFailed) {

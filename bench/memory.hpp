@@ -98,6 +98,7 @@ struct Cpu {
     uint8_t Ah() const { return uint8_t(Eax >> 8); }
     uint8_t Bh() const { return uint8_t(Ebx >> 8); }
     uint8_t Ch() const { return uint8_t(Ecx >> 8); }
+    uint8_t Cl() const { return uint8_t(Ecx); }
     uint8_t Dh() const { return uint8_t(Edx >> 8); }
     uint8_t Dl() const { return uint8_t(Edx); }
 

@@ -11,6 +11,13 @@ bool Pic::CanDeliver(uint8_t irq) const {
     return (Isr & sameOrHigher) == 0;
 }
 
+int Pic::Highest() const {
+    for (uint8_t irq = 0; irq < 8; ++irq) {
+        if (CanDeliver(irq)) return irq;
+    }
+    return -1;
+}
+
 void Pic::Acknowledge(uint8_t irq) {
     uint8_t bit = uint8_t(1u << irq);
     Irr = uint8_t(Irr & ~bit);

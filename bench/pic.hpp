@@ -24,6 +24,8 @@ struct Pic {
     // True when irq is requested, unmasked and nothing of equal or higher
     // priority is in service.
     bool CanDeliver(uint8_t irq) const;
+    // The request CanDeliver lets go with the highest priority, or -1.
+    int Highest() const;
     void Acknowledge(uint8_t irq);  // the CPU takes it: IRR -> ISR
 
     bool WriteCommand(uint8_t value);  // port 20h; false when not handled

@@ -12,7 +12,7 @@
 
 #include <stdint.h>
 
-#include "bench/pccosts.hpp"
+#include "bench/pcfacts.hpp"
 #include "bench/time.hpp"
 
 namespace Bench {

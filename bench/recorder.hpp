@@ -85,7 +85,7 @@ private:
     HighReadMargins Closed_;  // the answers counted before
 };
 
-class LineRecorder {
+class LineRecorder final : public UartWatcher {
 public:
     static constexpr uint64_t SampleRate = 1'000'000;
     static constexpr Picoseconds SamplePs = Picoseconds{std::chrono::seconds{1}} / SampleRate;
@@ -100,7 +100,7 @@ public:
     // extension.
     bool Open(const std::string& file, const std::vector<int>& ports, std::string& error);
     // Records the lines up to 'to' (not included) as the ports hold them now.
-    void Advance(Picoseconds to, const std::array<Uart, 4>& uarts);
+    void Advance(Picoseconds to, const std::array<Uart, 4>& uarts) override;
     // Records up to 'end' and finishes the file. False with a message when
     // any of it could not be written.
     bool Close(Picoseconds end, const std::array<Uart, 4>& uarts, std::string& error);

@@ -104,7 +104,7 @@ int Terminal::KeyWordOf(int curses) {
 }
 
 void Terminal::Draw(const Machine& machine) {
-    const Bios& bios = machine.TheBios;
+    const Bios& bios = machine.Pc.TheBios;
     const ScreenFit fit = FitScreen(LINES, COLS, bios.CursorRow());
     const int rows = fit.Rows, columns = fit.Columns;
     for (int row = 0; row < rows; ++row) {
@@ -176,7 +176,7 @@ bool Terminal::Pace(Machine& machine) {
     if (ReadTyped()) LastTyped_ = host;
     if (TranslateTyped(Typed_, Waiting_, host - LastTyped_ >= EscDelay) > 0) beep();
     if (std::find(Waiting_.begin(), Waiting_.end(), Typed::Quit) != Waiting_.end()) return false;
-    FeedKeys(Waiting_, machine.Keys);
+    FeedKeys(Waiting_, machine.Pc.Keys);
     if (host - LastDraw_ >= DrawInterval) {
         Draw(machine);
         LastDraw_ = host;

@@ -20,6 +20,8 @@
 
 #include <stdint.h>
 
+#include <array>
+
 #include <memory>
 #include <vector>
 
@@ -97,6 +99,13 @@ private:
     uint8_t Deltas_ = 0;
     uint8_t LastLines_ = 0;
     Picoseconds LastTracked_{};
+};
+
+// Told of the modem lines just before every write to a serial port (the
+// recorder of --record): the lines up to now are those of before the write.
+struct UartWatcher {
+    virtual ~UartWatcher() = default;
+    virtual void Advance(Picoseconds now, const std::array<Uart, 4>& uarts) = 0;
 };
 
 }  // namespace Bench

@@ -1,16 +1,18 @@
-// DOS's calendar clock: a moment set by the test, running on with simulated
-// time to the microsecond (so the hundredths move smoothly, not in steps of
-// the BIOS tick). Dates are the bench's calendar (std::chrono's civil
-// calendar, bench/calendar.hpp): proleptic Gregorian, no time zone, so no
-// summer time shifts; the weekday is numbered as INT 21h function 2Ah
-// numbers it.
+// DOS's calendar clock for the host build: INT 21h functions 2Ah and 2Ch of
+// the board's DOS, as on a PC. The time of day comes from the BIOS tick
+// count at 0040:006C, which only the BIOS's timer handler moves, so it runs
+// in steps of 1/18.2 s and stops when the program's tick stops chaining to
+// that handler; the date moves on when DOS sees the handler's midnight
+// flag. Dates are the bench's calendar (std::chrono's civil calendar,
+// bench/calendar.hpp): proleptic Gregorian, no time zone, so no summer time
+// shifts; the weekday is numbered as function 2Ah numbers it.
 //
-// Not handled: setting the date or time from the program, and the BIOS tick
-// count or its midnight flag, which this clock does not read.
+// Not handled: setting the date or time from the program.
 #include <stdint.h>
 
 #include <chrono>
 
+#include "bench/board.hpp"
 #include "bench/calendar.hpp"
 #include "platform/dosclock.hpp"
 #include "platform/host/hostcontrol.hpp"
@@ -19,50 +21,43 @@
 namespace {
 
 using namespace Host::Internal;
-using Microseconds = std::chrono::microseconds;
-using Moment = std::chrono::sys_time<Microseconds>;
 
-Moment Base;                    // the calendar moment set
-uint64_t BaseMicroseconds = 0;  // simulated time when it was set
-
-// The moment a DOS date or time call sees: the call's own time counts first.
-Moment Current() {
+Bench::Cpu Int21(uint8_t function) {
     DosService();
-    return Base + Microseconds{Host::NowMicroseconds() - BaseMicroseconds};
+    Bench::Cpu cpu;
+    cpu.SetAx(uint16_t(function << 8));
+    Service(0x21, cpu);
+    return cpu;
 }
 
-std::chrono::sys_days DayOf(Moment moment) { return std::chrono::floor<std::chrono::days>(moment); }
-
 }  // namespace
-
-namespace Host::Internal {
-
-void ResetClock() { Host::SetDateTime(2000, 1, 1, 0, 0, 0); }
-
-}  // namespace Host::Internal
 
 namespace Host {
 
 // A day past the month's end runs on into the next month, as a count of
-// days from the month's first would.
+// days from the month's first would. The tick count is the first at which
+// DOS shows that second.
 void SetDateTime(int year, int month, int day, int hour, int minute, int second) {
+    using namespace std::chrono;
     const Bench::CalendarDate first = std::chrono::year{year} / std::chrono::month{unsigned(month)} / 1;
-    Base = std::chrono::sys_days{first} + std::chrono::days{day - 1} + std::chrono::hours{hour} +
-           std::chrono::minutes{minute} + std::chrono::seconds{second};
-    BaseMicroseconds = NowMicroseconds();
+    const sys_seconds moment = sys_days{first} + days{day - 1} + hours{hour} + minutes{minute} + seconds{second};
+    const sys_days date = floor<days>(moment);
+    Bench::Board& board = MachineBoard();
+    board.TheDos.Date = Bench::CalendarDate{date};
+    const uint32_t ticks = Bench::Bios::FirstTickOf(uint32_t((moment - date).count()));
+    board.TheBios.SetDataWord(Bench::Bios::TickCount, uint16_t(ticks));
+    board.TheBios.SetDataWord(Bench::Bios::TickCount + 2, uint16_t(ticks >> 16));
+    board.TheBios.SetDataByte(Bench::Bios::MidnightFlag, 0);
 }
 
 }  // namespace Host
 
 DosDate DosGetDate() {
-    const Bench::CalendarDate date{DayOf(Current())};
-    return DosDate{uint16_t(int(date.year())), uint8_t(unsigned(date.month())), uint8_t(unsigned(date.day())),
-                   uint8_t(Bench::Weekday(date))};
+    const Bench::Cpu cpu = Int21(0x2A);
+    return DosDate{cpu.Cx(), cpu.Dh(), cpu.Dl(), cpu.Al()};
 }
 
 DosTime DosGetTime() {
-    const Moment moment = Current();
-    const std::chrono::hh_mm_ss<Microseconds> time{moment - DayOf(moment)};
-    return DosTime{uint8_t(time.hours().count()), uint8_t(time.minutes().count()), uint8_t(time.seconds().count()),
-                   uint8_t(time.subseconds().count() / 10000)};
+    const Bench::Cpu cpu = Int21(0x2C);
+    return DosTime{cpu.Ch(), cpu.Cl(), cpu.Dh(), cpu.Dl()};
 }

@@ -1,26 +1,35 @@
-// The bench's DOS (Bench::Dos) for the host build, over the machine's memory
-// and the bench's BIOS, keyboard buffer and file handles: DOS's key
-// functions and its line input (keyboard.cpp, streams.cpp) and its console
-// output routine run on it, so console output expands tabs to the next
-// multiple of 8 as the bench's DOS does.
+// The board's services for the host build: the program's platform calls
+// become the int n the DOS build makes, with its registers, on the bench's
+// BIOS and DOS (bench/board.hpp). A function that takes a buffer has it
+// copied into the board's memory (at TransferSegment, which nothing else
+// uses) and back, so DOS sees the bytes as a DOS program passes them.
 //
 // Not handled here: what the platform functions make of the services (the
-// files that define them); the rest of the bench's DOS, which the host
-// build does not reach.
+// files that define them).
 #include <stddef.h>
+#include <string.h>
 
-#include "bench/dos.hpp"
+#include <string>
+
+#include "bench/board.hpp"
+#include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
 
 namespace Host::Internal {
 
-Bench::Dos& MachineDos() {
-    static Bench::Dos dos{MachineMemory(), MachineBios(), MachineKeyboard(), MachineFiles()};
-    return dos;
+Bench::ServiceResult Service(uint8_t vector, Bench::Cpu& cpu) {
+    Bench::ServiceResult result = MachineBoard().Service(vector, cpu, Now());
+    if (result.What == Bench::ServiceResult::Fault) throw Host::HostStop{"unsupported service: " + result.Message};
+    return result;
 }
 
 void ConsoleWrite(const char* chars, size_t count) {
-    for (size_t i = 0; i < count; ++i) MachineDos().ConsoleWrite(uint8_t(chars[i]));
+    for (size_t i = 0; i < count; ++i) MachineBoard().TheDos.ConsoleWrite(uint8_t(chars[i]));
+}
+
+FarAddress Transfer(const void* bytes, size_t count) {
+    memcpy(&MemoryAt(LinearOf(TransferBuffer)), bytes, count);
+    return TransferBuffer;
 }
 
 }  // namespace Host::Internal

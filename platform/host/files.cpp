@@ -1,15 +1,16 @@
-// DOS's handle services for the host build, on the bench's DOS file handles
-// (Bench::DosFiles) over the test's folder: names, handles, read-only files,
-// free space and DOS's error codes are the bench's.
+// DOS's handle services for the host build: INT 21h functions 3Ch, 3Dh,
+// 3Eh, 40h, 42h and 5Bh of the board's DOS over the test's folder, with the
+// names and bytes copied into the board's memory, so names, handles,
+// devices, read-only files, free space and DOS's error codes are the
+// bench's.
 //
 // What stays here: each service costs a DOS call of simulated time; a test
 // can make the n-th next use of a service give an error code, and the
 // service then does nothing, except Close, which still gives the handle
 // back (DOS releases it even when the last write-back failed); without a
 // folder, every name is a path that is not found. The console handles 0 to
-// 2 are standard output for writes and take no seek or close; a character
-// device opened by its name (CON, NUL, ...) takes every byte: CON's go to
-// standard output, the others' nowhere.
+// 2 and the CON device are standard output for writes (which the tests
+// capture) and take no seek or close.
 //
 // Not handled: reading (the program only writes its files), the disk
 // schedules of the bench (a failure is injected instead).
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/files.hpp"
+#include "bench/board.hpp"
 #include "platform/filehandle.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
@@ -39,7 +40,7 @@ struct Injection {
     int UsesLeft;
 };
 
-DosFiles Files{std::filesystem::path()};
+DosFiles& Files() { return MachineBoard().Files; }
 bool HasFolder = false;
 std::vector<Injection> Injections;
 
@@ -70,10 +71,27 @@ bool NameServiceFails(FileService service, uint16_t& code) {
     return !HasFolder;
 }
 
-// Bytes for a character device: CON shows them, the others drop them.
-uint16_t DeviceWrite(DosFiles::Device device, const char* chars, uint16_t count) {
-    if (device == DosFiles::Device::Console) StdWrite(chars, count);
-    return count;
+// The function in AX with the registers given, the name or bytes at DS:DX:
+// the error code when DOS sets the carry flag, else 0, and AX in result.
+uint16_t Int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t& result) {
+    Bench::Cpu cpu;
+    cpu.SetAx(ax);
+    cpu.SetBx(bx);
+    cpu.SetCx(cx);
+    cpu.SetDx(dx);
+    cpu.Ds = TransferBuffer.Segment;
+    Service(0x21, cpu);
+    result = cpu.Ax();
+    return cpu.Flag(Bench::Cpu::CarryFlag) ? cpu.Ax() : 0;
+}
+
+// A name function: the name goes with its terminating zero.
+uint16_t NameCall(uint16_t ax, const char* name, uint16_t& handle) {
+    const FarAddress at = Transfer(name, strlen(name) + 1);
+    uint16_t result = 0;
+    const uint16_t error = Int21(ax, 0, 0, at.Offset, result);
+    if (!error) handle = result;
+    return error;
 }
 
 }  // namespace
@@ -81,21 +99,19 @@ uint16_t DeviceWrite(DosFiles::Device device, const char* chars, uint16_t count)
 namespace Host::Internal {
 
 void ResetFiles() {
-    Files.Reset();
-    Files.SetFolder(std::filesystem::path());
-    Files.SetDiskFree(-1);
+    Files().Reset();
+    Files().SetFolder(std::filesystem::path());
+    Files().SetDiskFree(-1);
     HasFolder = false;
     Injections.clear();
 }
-
-DosFiles& MachineFiles() { return Files; }
 
 }  // namespace Host::Internal
 
 namespace Host {
 
 void SetFileFolder(const std::string& folder) {
-    Files.SetFolder(folder);
+    Files().SetFolder(folder);
     HasFolder = !folder.empty();
 }
 
@@ -103,28 +119,28 @@ void FailFileService(FileService service, uint16_t code, int nth) {
     Injections.push_back(Injection{service, code, nth < 1 ? 1 : nth});
 }
 
-void SetDiskFree(int64_t bytes) { Files.SetDiskFree(bytes < 0 ? -1 : bytes); }
+void SetDiskFree(int64_t bytes) { Files().SetDiskFree(bytes < 0 ? -1 : bytes); }
 
-int OpenHandles() { return Files.OpenFiles(); }
+int OpenHandles() { return Files().OpenFiles(); }
 
 }  // namespace Host
 
 uint16_t HandleOpen(const char* name, uint8_t access, uint16_t& handle) {
     uint16_t code;
     if (NameServiceFails(FileService::Open, code)) return code;
-    return Files.Open(name, access, handle);
+    return NameCall(uint16_t(0x3D00 | access), name, handle);
 }
 
 uint16_t HandleCreate(const char* name, uint16_t& handle) {
     uint16_t code;
     if (NameServiceFails(FileService::Create, code)) return code;
-    return Files.Create(name, handle);
+    return NameCall(0x3C00, name, handle);
 }
 
 uint16_t HandleCreateNew(const char* name, uint16_t& handle) {
     uint16_t code;
     if (NameServiceFails(FileService::CreateNew, code)) return code;
-    return Files.CreateNew(name, handle);
+    return NameCall(0x5B00, name, handle);
 }
 
 uint16_t HandleWrite(uint16_t handle, const char* chars, uint16_t count, uint16_t& written) {
@@ -137,13 +153,14 @@ uint16_t HandleWrite(uint16_t handle, const char* chars, uint16_t count, uint16_
     DosService();
     uint16_t code;
     if (InjectedFailure(FileService::Write, code)) return code;
-    DosFiles::Device device = Files.DeviceOf(handle);
-    if (device == DosFiles::Device::File || device == DosFiles::Device::None) {
-        return Files.Write(handle, reinterpret_cast<const uint8_t*>(chars), count, written);
+    if (Files().DeviceOf(handle) == DosFiles::Device::Console) {
+        if (uint16_t error = Files().CheckAccess(handle, true)) return error;
+        StdWrite(chars, count);
+        written = count;
+        return 0;
     }
-    if (uint16_t error = Files.CheckAccess(handle, true)) return error;
-    written = DeviceWrite(device, chars, count);
-    return 0;
+    const FarAddress at = Transfer(chars, count);
+    return Int21(0x4000, handle, count, at.Offset, written);
 }
 
 uint16_t HandleSeek(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& position) {
@@ -152,7 +169,15 @@ uint16_t HandleSeek(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& 
     if (IsConsole(handle)) return 0;
     uint16_t code;
     if (InjectedFailure(FileService::Seek, code)) return code;
-    return Files.Seek(handle, origin, int32_t(offset), position);
+    Bench::Cpu cpu;
+    cpu.SetAx(uint16_t(0x4200 | origin));
+    cpu.SetBx(handle);
+    cpu.SetCx(uint16_t(offset >> 16));
+    cpu.SetDx(uint16_t(offset));
+    Service(0x21, cpu);
+    if (cpu.Flag(Bench::Cpu::CarryFlag)) return cpu.Ax();
+    position = uint32_t(cpu.Dx()) << 16 | cpu.Ax();
+    return 0;
 }
 
 uint16_t HandleClose(uint16_t handle) {
@@ -160,8 +185,9 @@ uint16_t HandleClose(uint16_t handle) {
     if (IsConsole(handle)) return 0;
     uint16_t code = 0;
     if (InjectedFailure(FileService::Close, code)) {
-        Files.Release(handle);
+        Files().Release(handle);
         return code;
     }
-    return Files.Close(handle);
+    uint16_t result = 0;
+    return Int21(0x3E00, handle, 0, 0, result);
 }

@@ -1,25 +1,29 @@
 // The host build's simulated PC, as tests see it: they script it and inspect
 // it through these functions. The program's modules never include this file.
 //
-// The machine: a megabyte of memory (interrupt vectors at 0, the BIOS data
-// area at 400h, colour text memory at B8000h); simulated time in microseconds
-// that advances deterministically (1 us per port access and per read of a
-// shared variable, DosCallMicroseconds per DOS or BIOS service); the timer's
-// channel 0 and the interrupt controller, which deliver IRQ 0 through vector 8
-// when the interrupt flag is set and the previous IRQ 0 has had its
-// end-of-interrupt; a default INT 8 handler that counts the BIOS tick at
-// 0040:006C and sends its own end-of-interrupt; devices behind I/O ports;
-// a key queue; a line queue for standard input; captured standard output; a
-// settable calendar clock that runs with simulated time; text files in a host
-// folder with injectable failures.
+// The machine is the bench's board (bench/board.hpp) without a processor:
+// its memory, timer, interrupt controller, port decoder, BIOS (vectors,
+// data area, ROM stubs, screen), DOS with its files, keyboard buffer and
+// clock are the bench's, and the program's platform calls reach them as
+// the int n and port accesses of the DOS build would, so both answer alike
+// by construction. The program's interrupt handlers are its C++ functions,
+// entered where the vectors point; the BIOS's timer handler is a C++
+// function that does what the ROM's does (counts the tick at 0040:006C,
+// calls INT 1Ch, ends its interrupt). DOS's date and time come from that
+// count, as on a PC: they stop when the program's tick stops chaining.
 //
-// The timer, the interrupt controller, the BIOS screen, the file handles,
-// the keyboard buffer and DOS's key functions are the bench's models of them
-// (bench/pit, pic, bios, files, keyboard, dos), so the host build and the
-// bench answer alike.
+// Simulated time is in microseconds and advances deterministically (1 us
+// per port access and per read of a shared variable, DosCallMicroseconds
+// per DOS or BIOS service); IRQ 0 goes through vector 8 when the interrupt
+// flag is set and the 8259's rules let it (a handler that ends its
+// interrupt and enables interrupts may be entered again). What the board
+// leaves to the host: devices that tests attach to ports, a schedule of
+// keys, a line queue for standard input, captured standard output, and
+// injectable file failures.
 //
 // Nothing sleeps: a wait for a key or a shared variable is a loop in which
-// simulated time runs. A wait that could never end throws HostStop.
+// simulated time runs. A wait that could never end, a port nothing
+// answers, or a service the board does not provide throws HostStop.
 #pragma once
 
 #include <stdint.h>
@@ -28,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/pccosts.hpp"
+#include "bench/pcfacts.hpp"
 #include "platform/interrupts.hpp"
 
 namespace Host {
@@ -49,9 +53,10 @@ struct HostStop {
 };
 
 // A fresh machine: time 0, interrupts enabled, vectors pointing at the
-// default handlers, the timer at its standard rate (divisor 65,536), no
-// devices, no keys, empty screen (mode 3, cursor at 0,0), clock at
-// 2000-01-01 00:00:00, no exit procedure registered, file folder and
+// BIOS's (F000:0400 for vector 8, the ROM's stubs for the others), the
+// timer at its standard rate (divisor 65,536), no devices, no serial port
+// in the BIOS table, no keys, empty screen (mode 3, cursor at 0,0), clock
+// at 2000-01-01 00:00:00, no exit procedure registered, file folder and
 // failures cleared, time limit 3600 s.
 void Reset();
 
@@ -79,7 +84,9 @@ uint32_t BiosTicks();
 uint32_t TickInterrupts();  // IRQ 0 deliveries so far
 
 // I/O ports. Every access is logged; a device answers reads and takes writes
-// in its range of ports. Reads of a port without a device give FFh.
+// in its range of ports, in front of the board's decoder; the standard
+// serial bases without a device read FFh, and a port that nothing answers
+// throws HostStop.
 struct PortAccess {
     uint64_t Time;
     uint16_t Port;
@@ -123,7 +130,8 @@ void PushInputLine(const std::string& line);
 std::string StdOut();
 void ClearStdOut();
 
-// Calendar clock: the moment that simulated time 'now' corresponds to.
+// Calendar clock: DOS's date and the BIOS tick count set to that moment
+// now; the clock then runs with the ticks the BIOS handler counts.
 void SetDateTime(int year, int month, int day, int hour, int minute, int second);
 
 // Files: names are taken relative to folder. A failure can be injected for

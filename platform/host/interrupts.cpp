@@ -1,22 +1,24 @@
-// The processor's interrupt flag, the interrupt controller (the bench's
-// Pic) and its delivery of IRQ 0, the vectors, and the table of host
-// functions that stand for interrupt handlers at far addresses.
+// The processor's interrupt flag, the delivery of the interrupts the board
+// lets go (bench/board.hpp: the 8259's rules, so a handler that sends its
+// end-of-interrupt and enables interrupts may be entered again, as on a
+// PC), the vectors, and the host functions that stand where they point.
 //
-// A host function is entered into the table by HostInterruptAddress, which
-// gives it an address in a segment of its own; the BIOS's and DOS's default
-// handlers have fixed addresses of their own. A vector or a CallAsInterrupt
+// The vectors start as the bench's BIOS leaves them: each at its stub in
+// the ROM at F000:4n, vector 8 at the ROM's timer handler. The program's
+// own handlers are host functions entered by HostInterruptAddress, which
+// gives each an address in a segment of its own. A stub runs the board's
+// service for its vector (the defaults that only return do nothing), and
+// the timer handler does what the ROM's code does: counts the tick (with
+// its midnight roll-over), calls INT 1Ch and ends its interrupt. DOS's own
+// INT 23h ends the program as a Ctrl-C does. A vector or a CallAsInterrupt
 // that leads to any other address stops the run: there is no code there.
-// The BIOS's timer handler counts the tick in the bench's BIOS data area
-// (wrapping at midnight and setting the midnight flag) and ends its
-// interrupt; it does not call INT 1Ch.
 #include <stdint.h>
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
-#include "bench/bios.hpp"
-#include "bench/pic.hpp"
+#include "bench/board.hpp"
 #include "platform/exitproc.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
@@ -26,15 +28,9 @@ namespace {
 
 using namespace Host::Internal;
 using Handler = void (*)();
+using Bench::Bios;
 
-constexpr uint8_t TimerVector = 0x08;
-constexpr uint8_t BreakVector = 0x23;
-constexpr uint16_t VectorCount = 256;
-
-constexpr uint16_t ControllerCommand = 0x20;
-constexpr uint16_t ControllerMask = 0x21;
-constexpr uint8_t NonSpecificEoi = 0x20;
-constexpr uint8_t TimerIrq = 0;
+constexpr uint8_t UserTickVector = 0x1C;
 
 // Host functions entered by HostInterruptAddress, each at offset
 // index * EntrySpacing of EntrySegment. The table lives as long as the
@@ -47,36 +43,33 @@ std::vector<Handler>& Entries() {
     return entries;
 }
 
-// Where the PC's BIOS keeps its timer handler and a bare iret, and an
-// address in DOS for its default Ctrl-C handler.
-constexpr FarAddress BiosTickAddress{0xFEA5, 0xF000};
-constexpr FarAddress BiosIretAddress{0xFF53, 0xF000};
-constexpr FarAddress DosBreakAddress{0x0100, 0x0070};
+constexpr FarAddress BiosTickAddress{Bios::TimerHandlerOffset, Bios::CodeSegment};
 
 bool InterruptFlag = true;
-Bench::Pic Controller;
-bool Delivering = false;    // a handler for IRQ 0 is running
 uint32_t Deliveries = 0;
 
-// The BIOS's timer handler: the bench's BIOS counts the tick (with its
-// midnight roll-over), then the handler ends its interrupt.
+// What a handler at an address is: a host function, the ROM's timer
+// handler, or the stub of a vector.
+struct Target {
+    Handler Function = nullptr;
+    int Stub = -1;
+    bool Found() const { return Function != nullptr || Stub >= 0; }
+};
+
 void BiosTickHandler() {
-    MachineBios().CountTick();
-    BiosPortWrite(ControllerCommand, NonSpecificEoi);
+    MachineBoard().TheBios.CountTick();
+    CallAsInterrupt(VectorAt(UserTickVector));
+    BusOut(Bench::PicCommandPort, Bench::Pic::NonSpecificEoi, true);
 }
 
-void BiosIretHandler() {}
-
-// DOS's own INT 23h ends the program as a Ctrl-C does.
-void DosBreakHandler() { Terminate(ExitCodeBreak); }
-
-Handler HandlerAt(FarAddress address) {
-    if (address == BiosTickAddress) return BiosTickHandler;
-    if (address == BiosIretAddress) return BiosIretHandler;
-    if (address == DosBreakAddress) return DosBreakHandler;
-    if (address.Segment != EntrySegment || address.Offset % EntrySpacing != 0) return nullptr;
+Target TargetAt(FarAddress address) {
+    if (address == BiosTickAddress) return {BiosTickHandler};
+    // A stub's int instruction follows its sti.
+    const int stub = Bios::StubVectorAt(address.Segment, uint16_t(address.Offset + 1));
+    if (stub >= 0 && address.Offset % 4 == 0) return {nullptr, stub};
+    if (address.Segment != EntrySegment || address.Offset % EntrySpacing != 0) return {};
     size_t index = address.Offset / EntrySpacing;
-    return index < Entries().size() ? Entries()[index] : nullptr;
+    return index < Entries().size() ? Target{Entries()[index]} : Target{};
 }
 
 std::string Describe(FarAddress address) {
@@ -85,12 +78,12 @@ std::string Describe(FarAddress address) {
     return text;
 }
 
-Handler RequireHandler(FarAddress address) {
-    Handler handler = HandlerAt(address);
-    if (handler == nullptr) {
-        throw Host::HostStop{"no interrupt handler at " + Describe(address)};
-    }
-    return handler;
+// A stub's service with the registers a host function has none of: only
+// the defaults that do nothing and DOS's INT 23h are reached this way.
+void RunStub(int vector) {
+    if (vector == Bench::BreakVector) Terminate(ExitCodeBreak);
+    Bench::Cpu cpu;
+    Service(uint8_t(vector), cpu);
 }
 
 // The flag as an interrupt entry leaves it (clear) for the handler's run,
@@ -106,28 +99,12 @@ private:
     bool SavedFlag;
 };
 
-class DeliveryScope {
-public:
-    DeliveryScope() { Delivering = true; }
-    ~DeliveryScope() { Delivering = false; }
-    DeliveryScope(const DeliveryScope&) = delete;
-    DeliveryScope& operator=(const DeliveryScope&) = delete;
-
-private:
-    InterruptScope Flag;
-};
-
-// Delivers the waiting IRQ 0 when everything allows it. A handler that
-// enables interrupts again is not entered a second time before it returns;
-// a request raised meanwhile waits and is delivered on its return.
-void DeliverWaitingTick() {
-    while (InterruptFlag && !Delivering && Controller.CanDeliver(TimerIrq)) {
-        Handler handler = RequireHandler(VectorAt(TimerVector));
-        Controller.Acknowledge(TimerIrq);
-        ++Deliveries;
-        DeliveryScope scope;
-        handler();
-    }
+void Run(FarAddress address) {
+    const Target target = TargetAt(address);
+    if (!target.Found()) throw Host::HostStop{"no interrupt handler at " + Describe(address)};
+    InterruptScope scope;
+    if (target.Function) target.Function();
+    else RunStub(target.Stub);
 }
 
 }  // namespace
@@ -145,40 +122,18 @@ void StoreVector(uint8_t vector, FarAddress handler) {
     Host::PokeWord(at + 2, handler.Segment);
 }
 
-bool IsHandler(FarAddress address) { return HandlerAt(address) != nullptr; }
+bool IsHandler(FarAddress address) { return TargetAt(address).Found(); }
 
-void RaiseTimerInterrupt() {
-    // The controller holds one request per line: a tick that falls while
-    // the previous one waits is lost, as on the PC.
-    Controller.Raise(TimerIrq);
-    DeliverWaitingTick();
-}
-
-// A command the controller does not model stops the run, as it stops the
-// bench.
-void ControllerPortWrite(uint16_t port, uint8_t value) {
-    if (port == ControllerMask) {
-        Controller.WriteMask(value);
-    } else if (!Controller.WriteCommand(value)) {
-        throw Host::HostStop{"interrupt controller command not modelled: " + std::to_string(value)};
+void DeliverInterrupts() {
+    for (int vector; (vector = MachineBoard().TakeIrq(InterruptFlag)) >= 0;) {
+        if (vector == Bench::TimerVector) ++Deliveries;
+        Run(VectorAt(uint8_t(vector)));
     }
-    DeliverWaitingTick();
-}
-
-uint8_t ControllerPortRead(uint16_t port) {
-    return port == ControllerMask ? Controller.ReadMask() : Controller.ReadCommand();
 }
 
 void ResetInterrupts() {
     InterruptFlag = true;
-    Controller.Reset();
-    Delivering = false;
     Deliveries = 0;
-    for (uint16_t vector = 0; vector < VectorCount; ++vector) {
-        StoreVector(uint8_t(vector), BiosIretAddress);
-    }
-    StoreVector(TimerVector, BiosTickAddress);
-    StoreVector(BreakVector, DosBreakAddress);
 }
 
 }  // namespace Host::Internal
@@ -187,7 +142,7 @@ namespace Host {
 
 FarAddress DefaultTickHandler() { return BiosTickAddress; }
 
-uint32_t BiosTicks() { return MachineBios().TickCountNow(); }
+uint32_t BiosTicks() { return MachineBoard().TheBios.TickCountNow(); }
 
 uint32_t TickInterrupts() { return Deliveries; }
 
@@ -220,14 +175,10 @@ void DisableInterrupts() { InterruptFlag = false; }
 
 void EnableInterrupts() {
     InterruptFlag = true;
-    DeliverWaitingTick();
+    DeliverInterrupts();
 }
 
 void CallAsInterrupt(const FarAddress& handler) {
-    Handler function = RequireHandler(handler);
-    {
-        InterruptScope scope;
-        function();
-    }
-    DeliverWaitingTick();
+    Run(handler);
+    DeliverInterrupts();
 }

@@ -1,5 +1,5 @@
 // The keyboard as DOS's character services see it, for the host build: the
-// bench's BIOS type-ahead buffer (Bench::Keyboard) and the bench's DOS
+// board's BIOS type-ahead buffer (Bench::Keyboard) and the board's DOS
 // (Bench::Dos) for functions 07h, 0Ah, 0Bh and 0Ch and their break checks, so a
 // Ctrl-C, a Ctrl-Break and an extended key act as they do on the bench: the
 // buffer holds 15 keys, a Ctrl-Break empties it and leaves the word 0000h,
@@ -22,8 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/dos.hpp"
-#include "bench/keyboard.hpp"
+#include "bench/board.hpp"
 #include "bench/typing.hpp"
 #include "platform/dosconsole.hpp"
 #include "platform/exitproc.hpp"
@@ -43,7 +42,7 @@ struct ScheduledKey {
     int Key;  // a key word, or Bench::Typed::Break
 };
 
-Bench::Keyboard Buffer;
+Bench::Keyboard& Buffer() { return MachineBoard().Keys; }
 std::deque<int> Typed;            // key words and breaks the buffer has no room for yet
 std::vector<ScheduledKey> Later;  // in order of their moments
 
@@ -65,7 +64,7 @@ void AdmitDueKeys() {
     size_t due = 0;
     while (due < Later.size() && Later[due].At <= now) Typed.push_back(Later[due++].Key);
     Later.erase(Later.begin(), Later.begin() + long(due));
-    Bench::FeedKeys(Typed, Buffer);
+    Bench::FeedKeys(Typed, Buffer());
 }
 
 // DOS calls INT 23h as an interrupt; the handler may end the program. When
@@ -86,7 +85,7 @@ uint8_t RunFunction(uint16_t ax, uint16_t dx, uint16_t ds = 0) {
         cpu.SetAx(ax);
         cpu.SetDx(dx);
         cpu.Ds = ds;
-        Bench::ServiceResult result = MachineDos().Int21(cpu);
+        Bench::ServiceResult result = Service(0x21, cpu);
         if (result.What == Bench::ServiceResult::Break) {
             RunBreakHandler();
         } else if (result.What == Bench::ServiceResult::Block) {
@@ -110,14 +109,14 @@ size_t CharsOf(int key) {
 class KeysAside {
 public:
     explicit KeysAside(std::deque<int> lineKeys)
-        : Buffered(std::exchange(Buffer.Keys, {})), Held(std::exchange(Typed, std::move(lineKeys))) {}
+        : Buffered(std::exchange(Buffer().Keys, {})), Held(std::exchange(Typed, std::move(lineKeys))) {}
     // Whatever joined while the line was typed comes after the keys set aside.
     ~KeysAside() {
-        Held.insert(Held.end(), Buffer.Keys.begin(), Buffer.Keys.end());
+        Held.insert(Held.end(), Buffer().Keys.begin(), Buffer().Keys.end());
         Held.insert(Held.end(), Typed.begin(), Typed.end());
-        Buffer.Keys = std::move(Buffered);
+        Buffer().Keys = std::move(Buffered);
         Typed = std::move(Held);
-        Bench::FeedKeys(Typed, Buffer);
+        Bench::FeedKeys(Typed, Buffer());
     }
     KeysAside(const KeysAside&) = delete;
     KeysAside& operator=(const KeysAside&) = delete;
@@ -146,14 +145,12 @@ void TypedLineInput(const std::string& line, FarAddress buffer) {
 // and changes nothing else.
 void CheckForBreak() { RunFunction(0x0B00, 0); }
 
-Bench::Keyboard& MachineKeyboard() { return Buffer; }
-
 void ResetKeyboard() {
-    Buffer.Reset();
+    Buffer().Reset();
     Typed.clear();
     Later.clear();
-    MachineDos().Reset({});
-    MachineDos().IdleAtKeyboard = [] {
+    MachineBoard().TheDos.Reset({});
+    MachineBoard().TheDos.IdleAtKeyboard = [] {
         AdmitDueKeys();
         return false;
     };
@@ -180,8 +177,8 @@ void ScheduleCtrlBreak(uint64_t atMicroseconds) {
 
 size_t KeysWaiting() {
     AdmitDueKeys();
-    size_t chars = MachineDos().ScanPending() ? 1 : 0;
-    for (uint16_t key : Buffer.Keys) chars += CharsOf(key);
+    size_t chars = MachineBoard().TheDos.ScanPending() ? 1 : 0;
+    for (uint16_t key : Buffer().Keys) chars += CharsOf(key);
     for (int key : Typed) chars += CharsOf(key);
     return chars;
 }

@@ -1,22 +1,22 @@
-// The simulated PC's memory, its time and its timer chip, and the program's
-// run from Reset to its exit code. The memory is the bench's Memory and the
-// timer the bench's Pit (channel 0, the modes the bench models).
+// The simulated PC's board, its time, and the program's run from Reset to
+// its exit code. The board is the bench's (bench/board.hpp): its memory,
+// timer, interrupt controller, BIOS, DOS and files, and its one schedule of
+// events, which here holds the timer alone.
 //
-// Time is a count of microseconds that only moves when the program does
-// something that takes time (a port access, a read of a shared variable, a
-// DOS or BIOS call) or when a test advances it. The timer's edges fall at
-// its exact moments in the bench's picoseconds, counted from the clock
-// after its divisor was written; each raises IRQ 0 at the first whole
-// microsecond at or after it, so the ticks fall at exact moments however
-// time is spent.
+// Time is a count of whole microseconds that only moves when the program
+// does something that takes time (a port access, a read of a shared
+// variable, a DOS or BIOS call) or when a test advances it. The timer's
+// edges fall at their exact moments in the board's picoseconds; each raises
+// IRQ 0 at the first whole microsecond at or after it, so the ticks fall at
+// exact moments however time is spent.
 #include <stdint.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <string>
 
-#include "bench/memory.hpp"
-#include "bench/pit.hpp"
+#include "bench/board.hpp"
 #include "bench/time.hpp"
 #include "platform/biosdata.hpp"
 #include "platform/exitproc.hpp"
@@ -34,19 +34,27 @@ using namespace Host::Internal;
 using HostMicroseconds = std::chrono::duration<uint64_t, std::micro>;
 
 constexpr uint64_t StandardTimeLimit = HostMicroseconds{std::chrono::hours{1}}.count();
+// The BIOS table lists no serial port: a test attaches its own device and
+// sets the table when it wants one.
+constexpr std::array<uint16_t, 4> NoSerialPorts{0, 0, 0, 0};
 
-constexpr uint16_t TimerData0 = 0x40;
-constexpr uint16_t TimerCommand = 0x43;
-
-Bench::Memory Mem;  // the bench's, so that its device models work on it
-uint64_t Now = 0;
+uint64_t NowUs = 0;
 uint64_t TimeLimit = StandardTimeLimit;
-Bench::Pit Timer;  // channel 0
 
-// The bench counts time in picoseconds; here a moment is the first whole
+// Made at first use, so that it exists before any test's first call.
+Bench::Board& TheBoard() {
+    static Bench::Board board{std::filesystem::path()};
+    static const bool wired = [] {
+        board.Ports = NoSerialPorts;
+        board.Events.Add(board.TimerEdges());
+        return true;
+    }();
+    (void)wired;
+    return board;
+}
+
+// A moment of the board as this machine reaches it: the first whole
 // microsecond at or after it.
-Bench::Picoseconds PicosecondsOf(uint64_t microseconds) { return HostMicroseconds{microseconds}; }
-
 uint64_t MicrosecondsOf(Bench::Picoseconds moment) {
     if (moment == Bench::Never) return UINT64_MAX;
     return std::chrono::ceil<HostMicroseconds>(moment).count();
@@ -56,13 +64,15 @@ uint64_t MicrosecondsOf(Bench::Picoseconds moment) {
 
 namespace Host::Internal {
 
-uint8_t& MemoryAt(uint32_t linear) { return Mem.Bytes[linear & (MemoryBytes - 1)]; }
+Bench::Board& MachineBoard() { return TheBoard(); }
 
-Bench::Memory& MachineMemory() { return Mem; }
+uint8_t& MemoryAt(uint32_t linear) { return TheBoard().Mem.Bytes[linear & (MemoryBytes - 1)]; }
 
 uint32_t LinearOf(FarAddress address) {
     return (uint32_t(address.Segment) << 4) + address.Offset;
 }
+
+Bench::Picoseconds Now() { return HostMicroseconds{NowUs}; }
 
 void RunUntil(uint64_t moment) {
     if (moment > TimeLimit) {
@@ -70,57 +80,41 @@ void RunUntil(uint64_t moment) {
         throw Host::HostStop{"simulated time passed the time limit"};
     }
     // A handler run for a tick spends time itself, which may raise the next
-    // tick in a nested call; each call takes its edge from the timer before
-    // it raises the tick, so each tick is raised exactly once.
+    // tick in a nested call; the schedule takes each edge before its
+    // interrupt goes, so each tick is raised exactly once.
+    Bench::Board& board = TheBoard();
     for (;;) {
-        Bench::Picoseconds edge = Timer.NextEdge();
-        uint64_t due = MicrosecondsOf(edge);
+        const uint64_t due = MicrosecondsOf(board.Events.Next(false));
         if (due > moment) break;
-        if (Now < due) Now = due;
-        Timer.TakeEdges(edge);
-        RaiseTimerInterrupt();
+        if (NowUs < due) NowUs = due;
+        board.Events.FireDue(Now());
+        DeliverInterrupts();
     }
-    if (Now < moment) Now = moment;
+    if (NowUs < moment) NowUs = moment;
 }
 
-void Spend(uint64_t microseconds) { RunUntil(Now + microseconds); }
+void Spend(uint64_t microseconds) { RunUntil(NowUs + microseconds); }
 
 void DosService() { Spend(Host::DosCallMicroseconds); }
-
-// The command port and channel 0 are the bench's timer; what it does not
-// model (the other channels, BCD counts, modes 1, 4 and 5) stops the run, as
-// it stops the bench.
-void TimerPortWrite(uint16_t port, uint8_t value) {
-    bool handled = true;
-    if (port == TimerCommand) handled = Timer.WriteCommand(value, PicosecondsOf(Now));
-    else if (port == TimerData0) Timer.WriteData(value, PicosecondsOf(Now));
-    else handled = false;
-    if (!handled) throw Host::HostStop{"timer access not modelled at port " + std::to_string(port)};
-}
-
-uint8_t TimerPortRead(uint16_t port) {
-    if (port != TimerData0) throw Host::HostStop{"timer access not modelled at port " + std::to_string(port)};
-    return Timer.ReadData(PicosecondsOf(Now));
-}
-
-void ResetTimer() { Timer.Reset(); }
 
 }  // namespace Host::Internal
 
 namespace Host {
 
 void Reset() {
-    std::fill(Mem.Bytes.begin(), Mem.Bytes.end(), uint8_t(0));
-    Now = 0;
+    Bench::Board& board = TheBoard();
+    std::fill(board.Mem.Bytes.begin(), board.Mem.Bytes.end(), uint8_t(0));
+    NowUs = 0;
     TimeLimit = StandardTimeLimit;
-    ResetTimer();
+    board.ResetDevices();
+    // The BIOS's vectors, data area, ROM and a blank screen in mode 3.
+    board.TheBios.Reset(NoSerialPorts, 0);
     ResetInterrupts();
     ResetPorts();
-    ResetScreen();
     ResetKeyboard();
     ResetStreams();
-    ResetClock();
     ResetFiles();
+    SetDateTime(2000, 1, 1, 0, 0, 0);
     RegisterExitProcedure(nullptr);
 }
 
@@ -133,7 +127,7 @@ int RunProgram(void (*fn)()) {
     return -1;
 }
 
-uint64_t NowMicroseconds() { return Now; }
+uint64_t NowMicroseconds() { return NowUs; }
 void Advance(uint64_t microseconds) { Spend(microseconds); }
 void SetTimeLimit(uint64_t microseconds) { TimeLimit = microseconds; }
 
@@ -152,7 +146,7 @@ void PokeWord(uint32_t linear, uint16_t value) {
 
 void SetBiosWord(uint16_t offset, uint16_t value) { PokeWord(BiosDataBase + offset, value); }
 
-uint32_t PitDivisor() { return Timer.Divisor(); }
+uint32_t PitDivisor() { return TheBoard().ThePit.Divisor(); }
 
 }  // namespace Host
 

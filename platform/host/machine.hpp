@@ -8,14 +8,13 @@
 
 #include <string>
 
+#include "bench/time.hpp"
 #include "platform/interrupts.hpp"
 
 namespace Bench {
-struct Bios;
-struct Dos;
-struct DosFiles;
-struct Keyboard;
-struct Memory;
+class Board;
+struct Cpu;
+struct ServiceResult;
 }
 
 namespace Host::Internal {
@@ -23,11 +22,13 @@ namespace Host::Internal {
 constexpr uint32_t MemoryBytes = 0x100000;
 constexpr uint32_t BiosDataBase = 0x400;
 
+// The PC: the bench's board, whose memory, devices, BIOS and DOS the host's
+// functions work on.
+Bench::Board& MachineBoard();
+
 // A byte of the megabyte; addresses wrap at 1 MiB as they do with A20 off.
 uint8_t& MemoryAt(uint32_t linear);
 uint32_t LinearOf(FarAddress address);
-// The same megabyte as the bench's memory, for the bench's device models.
-Bench::Memory& MachineMemory();
 
 // Time: RunUntil lets simulated time reach moment, raising every timer
 // interrupt that falls due on the way; Spend is the same from now on.
@@ -35,17 +36,16 @@ Bench::Memory& MachineMemory();
 void RunUntil(uint64_t moment);
 void Spend(uint64_t microseconds);
 void DosService();
+Bench::Picoseconds Now();
 
-// The timer chip (machine.cpp) and the interrupt controller
-// (interrupts.cpp) behind their ports.
-void TimerPortWrite(uint16_t port, uint8_t value);
-uint8_t TimerPortRead(uint16_t port);
-void ControllerPortWrite(uint16_t port, uint8_t value);
-uint8_t ControllerPortRead(uint16_t port);
-void RaiseTimerInterrupt();
+// The interrupts the board lets go now, each run through its vector
+// (interrupts.cpp).
+void DeliverInterrupts();
 
-// A port write as the BIOS's own handlers make it: logged as theirs.
-void BiosPortWrite(uint16_t port, uint8_t value);
+// A port access; logged, and one that a BIOS handler makes is logged as
+// the BIOS's (ports.cpp).
+uint8_t BusIn(uint16_t port);
+void BusOut(uint16_t port, uint8_t value, bool fromBios);
 
 // Interrupt vectors read and written directly, without the cost of a DOS
 // call, and whether an address holds a handler the machine can run.
@@ -53,33 +53,32 @@ FarAddress VectorAt(uint8_t vector);
 void StoreVector(uint8_t vector, FarAddress handler);
 bool IsHandler(FarAddress address);
 
+// A BIOS or DOS service on the board's registers, as an int n from the
+// program reaches it: one the board does not provide stops the run.
+Bench::ServiceResult Service(uint8_t vector, Bench::Cpu& cpu);
+
+// Where the host copies a service's buffer: 64 KiB that the program's own
+// data, in host memory, never reach (dos.cpp). Transfer copies bytes there.
+constexpr FarAddress TransferBuffer{0x0000, 0x1000};
+FarAddress Transfer(const void* bytes, size_t count);
+
 // DOS's break check at the services that make one: a waiting Ctrl-Break or a
 // Ctrl-C at the head of the key queue is taken and the program's INT 23h
 // runs (keyboard.cpp).
 void CheckForBreak();
 
-// Console output at the BIOS cursor, as DOS writes to the screen (dos.cpp).
+// Console output at the BIOS cursor, as DOS writes to the screen.
 void ConsoleWrite(const char* chars, size_t count);
 
 // DOS's line input (function 0Ah) into the buffer at address, of a line
 // typed for it alone: keys waiting for other reads stay waiting (keyboard.cpp).
 void TypedLineInput(const std::string& line, FarAddress buffer);
 
-// The bench's BIOS (screen.cpp), file handles (files.cpp) and keyboard
-// buffer (keyboard.cpp), and the bench's DOS over them (dos.cpp).
-Bench::Bios& MachineBios();
-Bench::DosFiles& MachineFiles();
-Bench::Keyboard& MachineKeyboard();
-Bench::Dos& MachineDos();
-
 // Each file's part of Host::Reset.
-void ResetTimer();
 void ResetInterrupts();
 void ResetPorts();
-void ResetScreen();
 void ResetKeyboard();
 void ResetStreams();
-void ResetClock();
 void ResetFiles();
 
 }  // namespace Host::Internal

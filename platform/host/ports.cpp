@@ -1,13 +1,17 @@
-// I/O ports: the timer chip and the interrupt controller are the machine's
-// own, every other port belongs to the device a test attached there (the
-// latest attachment wins where ranges overlap). Every access takes a
-// microsecond, which passes before the access, and is logged.
+// I/O ports: the board's decoder (bench/board.hpp), with a test's devices
+// in front of it on the ports they were attached to (the latest attachment
+// wins where ranges overlap), as a card plugged into the bus answers its
+// own addresses. A port that neither answers stops the run, as it stops
+// the bench. Every access takes a microsecond, which passes before the
+// access, and is logged.
 #include <stdint.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/board.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
 #include "platform/ports.hpp"
@@ -17,12 +21,6 @@ namespace {
 using namespace Host::Internal;
 
 constexpr uint64_t PortAccessMicroseconds = 1;
-constexpr uint8_t FloatingBus = 0xFF;
-
-constexpr uint16_t TimerFirstPort = 0x40;
-constexpr uint16_t TimerLastPort = 0x43;
-constexpr uint16_t ControllerFirstPort = 0x20;
-constexpr uint16_t ControllerLastPort = 0x21;
 
 struct Device {
     uint16_t FirstPort;
@@ -34,12 +32,6 @@ struct Device {
 std::vector<Device> Devices;
 std::vector<Host::PortAccess> Log;
 
-bool IsTimerPort(uint16_t port) { return port >= TimerFirstPort && port <= TimerLastPort; }
-
-bool IsControllerPort(uint16_t port) {
-    return port >= ControllerFirstPort && port <= ControllerLastPort;
-}
-
 const Device* DeviceAt(uint16_t port) {
     for (auto device = Devices.rbegin(); device != Devices.rend(); ++device) {
         if (port >= device->FirstPort && port - device->FirstPort < device->Count) {
@@ -49,25 +41,39 @@ const Device* DeviceAt(uint16_t port) {
     return nullptr;
 }
 
-void Write(uint16_t port, uint8_t value, bool fromBios) {
-    Spend(PortAccessMicroseconds);
-    // Logged before it acts: an end-of-interrupt may start a handler whose
-    // own accesses come after it.
-    Log.push_back(Host::PortAccess{Host::NowMicroseconds(), port, value, true, fromBios});
-    if (IsTimerPort(port)) {
-        TimerPortWrite(port, value);
-    } else if (IsControllerPort(port)) {
-        ControllerPortWrite(port, value);
-    } else if (const Device* device = DeviceAt(port); device != nullptr && device->Write) {
-        device->Write(port, value);
-    }
+[[noreturn]] void Refuse(uint16_t port, bool write, uint8_t value) {
+    throw Host::HostStop{"unsupported I/O port: " + Bench::Board::PortRefusal(port, write, value)};
 }
 
 }  // namespace
 
 namespace Host::Internal {
 
-void BiosPortWrite(uint16_t port, uint8_t value) { Write(port, value, true); }
+uint8_t BusIn(uint16_t port) {
+    Spend(PortAccessMicroseconds);
+    uint8_t value = 0xFF;
+    if (const Device* device = DeviceAt(port)) {
+        if (device->Read) value = device->Read(port);
+    } else if (!MachineBoard().In(port, Now(), value)) {
+        Refuse(port, false, 0);
+    }
+    Log.push_back(Host::PortAccess{Host::NowMicroseconds(), port, value, false, false});
+    return value;
+}
+
+void BusOut(uint16_t port, uint8_t value, bool fromBios) {
+    Spend(PortAccessMicroseconds);
+    // Logged before it acts: an end-of-interrupt may start a handler whose
+    // own accesses come after it.
+    Log.push_back(Host::PortAccess{Host::NowMicroseconds(), port, value, true, fromBios});
+    if (const Device* device = DeviceAt(port)) {
+        if (device->Write) device->Write(port, value);
+    } else if (!MachineBoard().Out(port, value, Now())) {
+        Refuse(port, true, value);
+    }
+    // An end-of-interrupt or an unmasking may let a waiting IRQ go.
+    DeliverInterrupts();
+}
 
 void ResetPorts() {
     Devices.clear();
@@ -90,18 +96,6 @@ void AttachDevice(uint16_t firstPort, uint16_t count,
 
 }  // namespace Host
 
-uint8_t PortIn(uint16_t port) {
-    Spend(PortAccessMicroseconds);
-    uint8_t value = FloatingBus;
-    if (IsTimerPort(port)) {
-        value = TimerPortRead(port);
-    } else if (IsControllerPort(port)) {
-        value = ControllerPortRead(port);
-    } else if (const Device* device = DeviceAt(port); device != nullptr && device->Read) {
-        value = device->Read(port);
-    }
-    Log.push_back(Host::PortAccess{Host::NowMicroseconds(), port, value, false, false});
-    return value;
-}
+uint8_t PortIn(uint16_t port) { return BusIn(port); }
 
-void PortOut(uint16_t port, uint8_t value) { Write(port, value, false); }
+void PortOut(uint16_t port, uint8_t value) { BusOut(port, value, false); }

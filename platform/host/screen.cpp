@@ -1,21 +1,18 @@
 // The colour text screen for the host build: video memory at B8000h and the
-// three BIOS video functions the program uses, on the bench's BIOS
-// (Bench::Bios) over the machine's memory: its mode set, cursor, teletype
-// output (which DOS's console output uses, dos.cpp) and scrolling are the
-// bench's.
+// three BIOS video functions the program uses, as INT 10h calls on the
+// board's BIOS (Bench::Bios): its modes, cursor, teletype output (which
+// DOS's console output uses) and scrolling are the bench's, and so is what
+// it refuses.
 //
 // What stays here: each BIOS call costs a DOS call of simulated time; the
 // program's own stores into video memory are checked to keep within the
-// screen; only mode 3 is modelled, and setting another stops the run.
-//
-// Not handled: the BIOS's vectors and code (the host's handlers are C++),
-// video pages other than 0 for output.
+// screen.
 #include <stdint.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "bench/bios.hpp"
+#include "bench/board.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
 #include "platform/video.hpp"
@@ -27,11 +24,17 @@ using Bench::Bios;
 
 constexpr uint32_t TextBase = uint32_t(ColourTextSegment) << 4;
 constexpr uint32_t TextBytes = Bios::Columns * Bios::Rows * 2;
-constexpr uint8_t PageCount = 8;
+Bios& TheBios() { return MachineBoard().TheBios; }
 
-Bios& TheBios() {
-    static Bios bios{MachineMemory()};
-    return bios;
+// The video BIOS's function ah with the registers given.
+void Int10(uint8_t ah, uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx) {
+    DosService();
+    Bench::Cpu cpu;
+    cpu.SetAx(uint16_t(ah << 8 | al));
+    cpu.Ebx = bx;
+    cpu.SetCx(cx);
+    cpu.SetDx(dx);
+    Service(0x10, cpu);
 }
 
 // The caller of VideoFill and VideoStore keeps within the screen; a store
@@ -57,14 +60,6 @@ uint32_t ScreenCell(int column, int row) {  // 1-based
 }
 
 }  // namespace
-
-namespace Host::Internal {
-
-void ResetScreen() { TheBios().SetMode(VideoModeColourText); }
-
-Bios& MachineBios() { return TheBios(); }
-
-}  // namespace Host::Internal
 
 namespace Host {
 
@@ -98,19 +93,12 @@ void VideoStore(FarAddress first, const char* chars, uint16_t count, uint8_t att
     for (uint16_t i = 0; i < count; ++i) StoreCell(linear + i * 2u, uint8_t(chars[i]), attr);
 }
 
-void BiosSetVideoMode(uint8_t mode) {
-    DosService();
-    if (mode != VideoModeColourText) throw Host::HostStop{"video mode not modelled"};
-    TheBios().SetMode(mode);
-}
+void BiosSetVideoMode(uint8_t mode) { Int10(0x00, mode, 0, 0, 0); }
 
 void BiosSetCursorShape(uint8_t firstLine, uint8_t lastLine) {
-    DosService();
-    TheBios().SetDataWord(Bios::CursorShape, uint16_t(firstLine << 8 | lastLine));
+    Int10(0x01, 0, 0, uint16_t(firstLine << 8 | lastLine), 0);
 }
 
 void BiosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
-    DosService();
-    if (page >= PageCount) return;
-    TheBios().SetDataWord(uint16_t(Bios::CursorPositions + page * 2), uint16_t(row << 8 | column));
+    Int10(0x02, 0, uint16_t(page << 8), 0, uint16_t(row << 8 | column));
 }

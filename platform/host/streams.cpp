@@ -15,7 +15,7 @@
 #include <deque>
 #include <string>
 
-#include "bench/dos.hpp"
+#include "bench/board.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/host/machine.hpp"
 #include "platform/stdstream.hpp"
@@ -44,7 +44,7 @@ namespace Host::Internal {
 void ResetStreams() {
     Captured.clear();
     InputLines.clear();
-    MachineDos().LineEcho = [](uint8_t ch) { Captured += char(ch); };
+    MachineBoard().TheDos.LineEcho = [](uint8_t ch) { Captured += char(ch); };
 }
 
 }  // namespace Host::Internal

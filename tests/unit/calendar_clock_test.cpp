@@ -1,5 +1,5 @@
-// The calendar clock over the host's DOS date and time, which run with
-// simulated time: countdowns that cross month ends, year ends, leap days and
+// The calendar clock over the host's DOS date and time, which run with the
+// BIOS tick as on a PC: countdowns that cross month ends, year ends, leap days and
 // the point where the count passes 2^31; the timestamp text; and a reading
 // at the stroke of midnight, which must never pair the old date with the new
 // time.
@@ -44,7 +44,8 @@ TEST(CalendarClock, CountdownRunsItsExactLengthAcrossEveryKindOfEnd) {
         Countdown countdown{};
         CountdownStart(120, countdown);
         EXPECT_EQ(CountdownRemaining(countdown), 120);
-        Host::Advance(60 * Second);
+        // Half a second past each mark: DOS's clock moves in BIOS ticks.
+        Host::Advance(60 * Second + Second / 2);
         EXPECT_EQ(CountdownRemaining(countdown), 60);
         Host::Advance(60 * Second);
         EXPECT_EQ(CountdownRemaining(countdown), 0);

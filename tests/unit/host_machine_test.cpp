@@ -185,11 +185,13 @@ TEST_F(MachineTest, HandlerRunsWithInterruptsDisabled) {
     EXPECT_TRUE(Host::InterruptsEnabled());
 }
 
-TEST_F(MachineTest, HandlerIsNotEnteredAgainBeforeItReturns) {
+// The 8259's rule: once the handler has ended its interrupt, the next tick
+// goes as soon as the handler enables interrupts, inside it.
+TEST_F(MachineTest, HandlerThatEndsItsInterruptAndEnablesThemIsEnteredAgain) {
     InstallTickHandler(ReenablingTickHandler);
     ProgramTimer(1193);
     Host::Advance(10000);
-    EXPECT_EQ(DeepestHandler, 1);
+    EXPECT_EQ(DeepestHandler, 2);
     EXPECT_GE(TickRuns, 3);
 }
 
@@ -530,12 +532,15 @@ TEST_F(MachineTest, ClockRunsOnAcrossDayMonthAndYearEnds) {
         DosTime Time;
     };
     const Case cases[] = {
-        {2024, 2, 28, OneSecond, {2024, 2, 29, 4}, {0, 0, 0, 0}},
-        {2023, 2, 28, OneSecond, {2023, 3, 1, 3}, {0, 0, 0, 0}},
-        {2000, 2, 28, OneSecond, {2000, 2, 29, 2}, {0, 0, 0, 0}},
-        {2024, 4, 30, OneSecond, {2024, 5, 1, 3}, {0, 0, 0, 0}},
-        {1999, 12, 31, OneSecond + 500000, {2000, 1, 1, 6}, {0, 0, 0, 50}},
-        {2024, 2, 29, 0, {2024, 2, 29, 4}, {23, 59, 59, 0}},
+        // DOS's time is the BIOS tick count's, in steps of 5.5 hundredths; the
+        // BIOS's day of 1800B0h ticks ends 0.14 s before 24 hours, so a
+        // second after 23:59:59 is 0.16 s into the next day.
+        {2024, 2, 28, OneSecond, {2024, 2, 29, 4}, {0, 0, 0, 16}},
+        {2023, 2, 28, OneSecond, {2023, 3, 1, 3}, {0, 0, 0, 16}},
+        {2000, 2, 28, OneSecond, {2000, 2, 29, 2}, {0, 0, 0, 16}},
+        {2024, 4, 30, OneSecond, {2024, 5, 1, 3}, {0, 0, 0, 16}},
+        {1999, 12, 31, OneSecond + 500000, {2000, 1, 1, 6}, {0, 0, 0, 71}},
+        {2024, 2, 29, 0, {2024, 2, 29, 4}, {23, 59, 59, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Year << "-" << c.Month << "-" << c.Day);

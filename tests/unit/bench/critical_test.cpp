@@ -98,9 +98,9 @@ protected:
         outcome.Exit = machine.Run();
         EXPECT_EQ(machine.FaultMessage(), "");
         outcome.Report = machine.Report();
-        outcome.Screen = ScreenText(machine.TheBios);
+        outcome.Screen = ScreenText(machine.Pc.TheBios);
         auto word = [&](const char* label) {
-            return machine.Mem.Read16(Linear(Machine::PspSegment, program.Labels.at(label)));
+            return machine.Pc.Mem.Read16(Linear(Machine::PspSegment, program.Labels.at(label)));
         };
         outcome.EntryAx = word("entryAx");
         outcome.EntryDi = word("entryDi");

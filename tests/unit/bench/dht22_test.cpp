@@ -495,7 +495,7 @@ TEST(Dht22Exchange, ProgramSamplingCtsSeesTheFrameWithItsTiming) {
     uint32_t samples = Linear(Machine::PspSegment, p.Labels["samples"]);
     std::vector<std::pair<bool, double>> runs;
     for (int i = 0; i < Program::SensorSamples; ++i) {
-        bool high = machine.Mem.Read8(samples + uint32_t(i)) & Uart::MsrCts;
+        bool high = machine.Pc.Mem.Read8(samples + uint32_t(i)) & Uart::MsrCts;
         if (runs.empty() && high) continue;
         if (runs.empty() || runs.back().first != high) runs.emplace_back(high, 0);
         runs.back().second += SampleUs;

@@ -46,7 +46,7 @@ EchoRun RunEcho(const char* script, bool keyIrq) {
     machine->Run();
     EXPECT_EQ(machine->FaultMessage(), "") << script;
     EchoRun run{"", machine->Report().KeyIrqs};
-    for (int column = 0; column < 20; ++column) run.Screen.push_back(char(machine->TheBios.CharAt(0, column)));
+    for (int column = 0; column < 20; ++column) run.Screen.push_back(char(machine->Pc.TheBios.CharAt(0, column)));
     run.Screen = run.Screen.substr(0, run.Screen.find_last_not_of(' ') + 1);
     return run;
 }
@@ -102,7 +102,7 @@ TEST(KeyIrq, NoKeyArrivesWhileMaskedOrWithInterruptsOff) {
     // The wait keeps the script from running out while the program polls.
     auto machine = Loaded(p, "'x' wait:1000", true);
     EXPECT_EQ(machine->Run(), 'x') << machine->FaultMessage();
-    auto byteAt = [&](const char* name) { return machine->Mem.Read8(Linear(Machine::PspSegment, p.Labels.at(name))); };
+    auto byteAt = [&](const char* name) { return machine->Pc.Mem.Read8(Linear(Machine::PspSegment, p.Labels.at(name))); };
     EXPECT_EQ(byteAt("seen"), 0) << "0Bh saw no key while IRQ 1 was masked";
     EXPECT_EQ(byteAt("masked") & 1, 1) << "the press waits in the controller";
     EXPECT_EQ(byteAt("cli") & 1, 1) << "still, with interrupts off";
@@ -125,9 +125,9 @@ TEST(KeyIrq, CtrlBreakDoesWhatItDoesOnTheDirectPath) {
         auto machine = Loaded(p, "Ctrl-Break 'x'", keyIrq);
         EXPECT_EQ(machine->Run(), 'x') << keyIrq << " " << machine->FaultMessage();
         for (const char* read : {"read0", "read1"}) {
-            EXPECT_EQ(machine->Mem.Read8(Linear(Machine::PspSegment, p.Labels.at(read))), 0) << keyIrq << read;
+            EXPECT_EQ(machine->Pc.Mem.Read8(Linear(Machine::PspSegment, p.Labels.at(read))), 0) << keyIrq << read;
         }
-        EXPECT_EQ(machine->TheBios.DataByte(Bios::BreakFlag) & 0x80, 0x80) << keyIrq;
+        EXPECT_EQ(machine->Pc.TheBios.DataByte(Bios::BreakFlag) & 0x80, 0x80) << keyIrq;
         EXPECT_EQ(machine->Report().KeyIrqs, keyIrq ? 4u + 2u : 0u);
     }
 }

@@ -100,7 +100,7 @@ ScriptRun RunScript(const std::string& script, uint8_t readFunction = 0x07) {
     machine.OnSnap = [&] { run.Snaps.push_back(machine.Now()); };
     run.Exit = machine.Run();
     EXPECT_EQ(machine.FaultMessage(), "");
-    for (int column = 0; column < 20; ++column) run.Screen.push_back(char(machine.TheBios.CharAt(0, column)));
+    for (int column = 0; column < 20; ++column) run.Screen.push_back(char(machine.Pc.TheBios.CharAt(0, column)));
     run.Screen = run.Screen.substr(0, run.Screen.find_last_not_of(' ') + 1);
     return run;
 }

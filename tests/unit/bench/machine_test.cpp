@@ -300,7 +300,7 @@ TEST(MachineBreak, CtrlBreakReachesAReadThatDoesNotCheckAsAZeroKeyAndStaysPendin
     Machine& machine = *loaded;
     EXPECT_EQ(machine.Run(), 'x') << "0, 0, then x; the 0Bh after them acts on the break: " << machine.FaultMessage();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(machine.Mem.Read8(Linear(Machine::PspSegment, p.Labels.at("read" + std::to_string(i)))), 0) << i;
+        EXPECT_EQ(machine.Pc.Mem.Read8(Linear(Machine::PspSegment, p.Labels.at("read" + std::to_string(i)))), 0) << i;
     }
 }
 

@@ -85,7 +85,7 @@ TEST(Typist, TypesWhileTheProgramIsBusy) {
         const RunReport report = machine->Report();
         EXPECT_EQ(report.TypedKeys, (events.size() + 1) / 2) << keyIrq;
         EXPECT_EQ(report.KeyIrqs, keyIrq ? events.size() : 0u);
-        EXPECT_EQ(machine->Keys.Keys.size(), (events.size() + 1) / 2) << keyIrq;
+        EXPECT_EQ(machine->Pc.Keys.Keys.size(), (events.size() + 1) / 2) << keyIrq;
     }
 }
 
