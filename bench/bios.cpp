@@ -16,7 +16,9 @@ static_assert(Rom::TimerHandler == Bios::TimerHandlerOffset);
 static_assert(Rom::CriticalReturn == Bios::CriticalReturnOffset);
 static_assert(Rom::DiskDeviceHeader == Bios::DiskDeviceHeaderOffset);
 static_assert(Rom::KeyHandler == Bios::KeyHandlerOffset);
-static_assert(Rom::KeyHandlerEnd <= sizeof(Rom::Image));
+static_assert(Rom::KeyHandlerEnd <= Rom::KeyTables && Rom::KeyTablesEnd <= sizeof(Rom::Image));
+static_assert(Rom::ShiftKeys - Rom::PlainKeys == 2 * Bios::KeyTableScans);
+static_assert(Rom::KeypadDigits - Rom::AltKeys == 2 * Bios::KeyTableScans);
 static_assert(Rom::WorkNopEnd - Rom::WorkNop == 1 && Rom::WorkLoopEnd <= sizeof(Rom::Work));
 static_assert(Rom::WorkLoop < Rom::WorkLoopCount && Rom::WorkLoopCount + 4 <= Rom::WorkLoopEnd);
 // The timer handler with the most work put into it still ends before the
@@ -61,7 +63,10 @@ void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMid
     WriteRom(Mem, Rom::TimerWork, work.data(), work.size());
     WriteRom(Mem, uint16_t(Rom::TimerWork + work.size()), Rom::Image + Rom::TimerWork,
              Rom::TimerHandlerEnd - Rom::TimerWork);
-    if (keyHandler) WriteRom(Mem, Rom::KeyHandler, Rom::KeyHandlerEnd);
+    if (keyHandler) {
+        WriteRom(Mem, Rom::KeyHandler, Rom::KeyHandlerEnd);
+        WriteRom(Mem, Rom::KeyTables, Rom::KeyTablesEnd);
+    }
     WriteRom(Mem, Rom::CriticalReturn, Rom::CriticalReturnEnd);
     WriteRom(Mem, Rom::DiskDeviceHeader, Rom::DiskDeviceHeaderEnd);
     for (uint16_t i = 0; i < 0x100; ++i) SetDataByte(i, 0);
@@ -76,19 +81,62 @@ void Bios::Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMid
     SetDataWord(TickCount, uint16_t(ticksSinceMidnight));
     SetDataWord(TickCount + 2, uint16_t(ticksSinceMidnight >> 16));
     SetDataWord(CrtcPort, 0x3D4);
-    if (keyHandler) {
-        SetDataWord(KeyBufferHead, KeyBufferStart);
-        SetDataWord(KeyBufferTail, KeyBufferStart);
-    }
+    ClearKeyWords();
     SetMode(0x03);
 }
 
-bool Bios::TakeKeyWord(uint16_t& key) {
+namespace {
+uint16_t NextSlot(uint16_t at) { return at + 2 == Bios::KeyBufferEnd ? Bios::KeyBufferStart : uint16_t(at + 2); }
+}  // namespace
+
+bool Bios::FirstKeyWord(uint16_t& key) const {
     const uint16_t head = DataWord(KeyBufferHead);
     if (head == DataWord(KeyBufferTail)) return false;
     key = DataWord(head);
-    SetDataWord(KeyBufferHead, head + 2 == KeyBufferEnd ? KeyBufferStart : uint16_t(head + 2));
     return true;
+}
+
+bool Bios::TakeKeyWord(uint16_t& key) {
+    if (!FirstKeyWord(key)) return false;
+    SetDataWord(KeyBufferHead, NextSlot(DataWord(KeyBufferHead)));
+    return true;
+}
+
+bool Bios::PutKeyWord(uint16_t key) {
+    const uint16_t tail = DataWord(KeyBufferTail);
+    if (NextSlot(tail) == DataWord(KeyBufferHead)) return false;
+    SetDataWord(tail, key);
+    SetDataWord(KeyBufferTail, NextSlot(tail));
+    return true;
+}
+
+size_t Bios::KeyWordsWaiting() const {
+    const uint16_t head = DataWord(KeyBufferHead), tail = DataWord(KeyBufferTail);
+    const uint16_t bytes = tail >= head ? uint16_t(tail - head) : uint16_t(KeyBufferEnd - head + tail - KeyBufferStart);
+    return bytes / 2;
+}
+
+std::vector<uint16_t> Bios::KeyWords() const {
+    std::vector<uint16_t> words;
+    for (uint16_t at = DataWord(KeyBufferHead); at != DataWord(KeyBufferTail); at = NextSlot(at)) words.push_back(DataWord(at));
+    return words;
+}
+
+void Bios::ClearKeyWords() {
+    SetDataWord(KeyBufferHead, KeyBufferStart);
+    SetDataWord(KeyBufferTail, KeyBufferStart);
+}
+
+uint16_t Bios::TableKeyWord(KeyState state, uint8_t scan) {
+    const size_t at = Rom::PlainKeys + 2 * (size_t(state) * KeyTableScans + scan);
+    return uint16_t(Rom::Image[at] | Rom::Image[at + 1] << 8);
+}
+
+int Bios::KeypadDigitKey(int digit) {
+    for (int i = 0; i < 12; ++i) {
+        if (Rom::Image[Rom::KeypadDigits + size_t(i)] == digit) return KeypadFirstScan + i;
+    }
+    return -1;
 }
 
 void Bios::CountTick() {

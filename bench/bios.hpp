@@ -10,9 +10,9 @@
 // instructions it is told to (what a real BIOS does more in its tick, with
 // interrupts masked), sends the end-of-interrupt and returns. With the
 // keyboard interrupt on (--key-irq on) vector 9 is real code too: it reads
-// the keyboard controller's ports and puts the key word into the type-ahead
-// buffer at 001Eh-003Dh (head at 001Ah, tail at 001Ch), which TakeKeyWord
-// empties for DOS. CountTick is that count and roll-over in
+// the keyboard controller's scan codes, translates them with the ROM's
+// tables and puts the key word into the type-ahead buffer at 001Eh-003Dh
+// (head at 001Ah, tail at 001Ch), which DOS reads. CountTick is that count and roll-over in
 // C++, for a machine that runs its handlers as host functions. The code in
 // the BIOS segment is assembled from bench/rom/rom.s; its entry points are
 // at the offsets below, which the build checks against its labels.
@@ -23,7 +23,10 @@
 
 #include <stdint.h>
 
+#include <stddef.h>
+
 #include <array>
+#include <vector>
 
 #include "bench/memory.hpp"
 #include "bench/pcfacts.hpp"
@@ -78,8 +81,26 @@ struct Bios {
     // end-of-interrupt; keyHandler puts the keyboard handler at vector 9.
     void Reset(const std::array<uint16_t, 4>& comPorts, uint32_t ticksSinceMidnight, uint32_t tickWork = 0,
                bool keyHandler = false);
-    // The oldest key word of the type-ahead buffer, taken out; false when empty.
-    bool TakeKeyWord(uint16_t& key);
+    // The type-ahead buffer at 001Eh-003Dh, head at 001Ah, tail at 001Ch,
+    // the one buffer of the keyboard: the BIOS's INT 9 code fills it (or the
+    // bench, with the key interrupt off), DOS reads it. It holds 15 words
+    // (one slot always left free).
+    bool FirstKeyWord(uint16_t& key) const;  // the oldest, left in; false when empty
+    bool TakeKeyWord(uint16_t& key);         // the oldest, taken out
+    bool PutKeyWord(uint16_t key);           // at the tail; false when full
+    size_t KeyWordsWaiting() const;
+    std::vector<uint16_t> KeyWords() const;  // the words waiting, oldest first
+    void ClearKeyWords();
+
+    // The ROM's tables of key words (scan codes 00h-58h, set 1, a US
+    // layout) by shift state, as its INT 9 code reads them: 0 where a key
+    // gives no word; and the keypad key of a digit, as Alt and the keypad
+    // type a character by its number.
+    enum class KeyState { Plain, Shift, Ctrl, Alt };
+    static constexpr int KeyTableScans = 0x59;
+    static constexpr int KeypadFirstScan = 0x47;
+    static uint16_t TableKeyWord(KeyState state, uint8_t scan);
+    static int KeypadDigitKey(int digit);
     static constexpr uint32_t MostTickWork = 100000;
 
     // One tick of the timer handler: the count at 006Ch goes up by one, and

@@ -32,21 +32,12 @@ void Board::AnnounceKey() {
     ThePic.Raise(KeyIrq);
 }
 
-// At an end-of-interrupt the words the BIOS's handler put into its buffer
-// move on to the keyboard DOS reads.
-void Board::TakeBiosKeys() {
-    uint16_t key = 0;
-    while (TheBios.TakeKeyWord(key)) Keys.Arrived(key);
-}
-
 bool Board::KeyboardIn(uint16_t port, uint8_t& value) {
     if (port == KeyStatusPort) value = Keys.ReadStatus();
     else if (port == KeyDataPort) {
         value = Keys.ReadData();
         AnnounceKey();
-    } else if (port == KeyWordPort) value = uint8_t(Keys.Last.Word);
-    else if (port == KeyWordPort + 1) value = uint8_t(Keys.Last.Word >> 8);
-    else return false;
+    } else return false;
     return true;
 }
 
@@ -62,10 +53,7 @@ bool Board::In(uint16_t port, Picoseconds now, uint8_t& value) {
 }
 
 bool Board::Out(uint16_t port, uint8_t value, Picoseconds now) {
-    if (port == PicCommandPort) {
-        if (KeyIrq) TakeBiosKeys();
-        return ThePic.WriteCommand(value);
-    }
+    if (port == PicCommandPort) return ThePic.WriteCommand(value);
     if (port == PicMaskPort) ThePic.WriteMask(value);
     else if (port == PitChannel0Port) ThePit.WriteData(value, now);
     else if (port == PitCommandPort) return ThePit.WriteCommand(value, now);
@@ -94,10 +82,12 @@ ServiceResult Board::Service(uint8_t vector, Cpu& cpu, Picoseconds now) {
         return {ServiceResult::Exit, 0, {}};
     case 0x24:
         return TheDos.CriticalPrompt(cpu);
+    case 0x1B:
+        Keys.NoteBreak();  // DOS's Ctrl-Break handler: the break waits for its next check
+        return ServiceResult::Ok();
     case 0x01:
     case 0x03:
     case 0x04:
-    case 0x1B:
     case 0x1C:
     case 0x28:
         return ServiceResult::Unchanged();  // the defaults do nothing

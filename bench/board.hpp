@@ -12,8 +12,7 @@
 // for both.
 //
 // Ports: the PIC (20h, 21h), the PIT's channel 0 and command (40h, 43h),
-// the keyboard controller with the key interrupt on (60h, 64h and the
-// bench's 6Eh/6Fh), the UARTs at the BIOS table's bases, and the standard
+// the keyboard controller with the key interrupt on (60h, 64h), the UARTs at the BIOS table's bases, and the standard
 // serial bases without a UART, which read FFh and take writes as an empty
 // ISA slot does. Any other port is refused: the driver stops the run,
 // since the program has no business there and a PC would answer it with
@@ -78,7 +77,7 @@ public:
 
     Memory Mem;
     Bios TheBios{Mem};
-    Keyboard Keys;
+    Keyboard Keys{TheBios};
     DosFiles Files;
     Dos TheDos{Mem, TheBios, Keys, Files};
     Pit ThePit;
@@ -109,7 +108,6 @@ private:
 
     int UartIndex(uint16_t port) const;
     bool KeyboardIn(uint16_t port, uint8_t& value);
-    void TakeBiosKeys();
 
     TimerEvents Timer_{*this};
 };

@@ -44,7 +44,7 @@ void Dos::Echo(uint8_t ch) {
     if (LineEcho != nullptr) LineEcho(ch);
 }
 
-bool Dos::KeyWaiting() const { return PendingScan_ >= 0 || !Keys.Keys.empty(); }
+bool Dos::KeyWaiting() const { return PendingScan_ >= 0 || TheBios.KeyWordsWaiting() > 0; }
 
 uint8_t Dos::TakeChar() {
     if (PendingScan_ >= 0) {
@@ -52,8 +52,8 @@ uint8_t Dos::TakeChar() {
         PendingScan_ = -1;
         return scan;
     }
-    uint16_t key = Keys.Keys.front();
-    Keys.Keys.pop_front();
+    uint16_t key = 0;
+    TheBios.TakeKeyWord(key);
     uint8_t ch = uint8_t(key);
     if (ch == 0 || ch == 0xE0) {
         PendingScan_ = key >> 8;
@@ -66,12 +66,14 @@ bool Dos::BreakRequested() {
     if (Keys.BreakPressed) {
         // DOS takes the break's word out of the buffer with it.
         Keys.BreakPressed = false;
-        if (PendingScan_ < 0 && !Keys.Keys.empty() && Keys.Keys.front() == Keyboard::BreakWord) Keys.Keys.pop_front();
+        uint16_t key = 0;
+        if (PendingScan_ < 0 && TheBios.FirstKeyWord(key) && key == Keyboard::BreakWord) TheBios.TakeKeyWord(key);
         TheBios.SetDataByte(Bios::BreakFlag, uint8_t(TheBios.DataByte(Bios::BreakFlag) | 0x80));
         return true;
     }
-    if (PendingScan_ < 0 && !Keys.Keys.empty() && uint8_t(Keys.Keys.front()) == CtrlC) {
-        Keys.Keys.pop_front();
+    uint16_t key = 0;
+    if (PendingScan_ < 0 && TheBios.FirstKeyWord(key) && uint8_t(key) == CtrlC) {
+        TheBios.TakeKeyWord(key);
         return true;
     }
     return false;
@@ -245,7 +247,7 @@ ServiceResult Dos::Int21(Cpu& cpu) {
     case 0x0C: {
         uint8_t function = cpu.Al();
         if (!FlushDone_) {
-            Keys.Keys.clear();
+            TheBios.ClearKeyWords();
             PendingScan_ = -1;
         }
         ServiceResult result = ServiceResult::Ok();

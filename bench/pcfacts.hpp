@@ -21,8 +21,6 @@ constexpr uint16_t PitCommandPort = 0x43;
 // The keyboard controller (--key-irq on): its data and status.
 constexpr uint16_t KeyDataPort = 0x60;
 constexpr uint16_t KeyStatusPort = 0x64;
-// The bench's own port that gives the key word of the code read last.
-constexpr uint16_t KeyWordPort = 0x6E;
 // The standard serial port bases: absent ones read FFh, as on a PC.
 constexpr uint16_t StandardComBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr uint16_t UartPorts = 8;

@@ -28,6 +28,8 @@
         .set key_buffer_tail,  0x1c
         .set key_buffer_start, 0x1e    # 16 words, one always left free
         .set key_buffer_end,   0x3e
+        .set alt_keypad,       0x19    # the number typed on the keypad with Alt held
+        .set break_flag,       0x71    # bit 7: Ctrl-Break was pressed
         .set tick_count,       0x6c    # a dword: ticks since midnight
         .set midnight_flag,    0x70
 
@@ -39,9 +41,6 @@
         .set kbc_data,         0x60
         .set kbc_status,       0x64
         .set kbc_output_full,  0x01
-        # The bench's keyboard controller gives the key word of the code it
-        # last delivered here: it stands in for the scan code tables.
-        .set kbc_key_word,     0x6e
 
         .set scan_ctrl,        0x1d
         .set scan_left_shift,  0x2a
@@ -49,6 +48,9 @@
         .set scan_alt,         0x38
         .set scan_break,       0x46    # Scroll Lock; Break with Ctrl
         .set released,         0x80    # bit 7 of a scan code: a break code
+        .set scan_keypad_first, 0x47   # Home / 7 ...
+        .set scan_keypad_last,  0x52   # ... Ins / 0
+        .set key_table_scans,  0x59    # the tables cover scan codes 00h-58h
 
         .text
 
@@ -135,10 +137,20 @@ disk_device_header_end:
 # ---------------------------------------------------------------------------
 # 0600h: INT 9, the keyboard (IRQ 1), with --key-irq on.
 #
-# Takes the code the controller holds, keeps the Ctrl, Shift and Alt bits of
-# the shift state, and puts the key word of any other key's make code at the
-# buffer's tail unless the buffer is full. Ctrl-Break empties the buffer and
-# leaves the word 0000h in it, which the bench takes as the break.
+# Takes the code the controller holds and keeps the Ctrl, Shift and Alt
+# bits of the shift state. A make code of any other key becomes its key
+# word through the table of the shift state (Alt before Ctrl before Shift),
+# put at the buffer's tail unless the buffer is full (then it is dropped, as
+# a BIOS drops it with a beep) or the table has no word for it. With Alt
+# held the keypad's digits make up a character's number, which goes into
+# the buffer (with scan code 0) when Alt is let go. Ctrl-Break empties the
+# buffer, leaves the word 0000h in it, sets bit 7 of the break flag and
+# calls INT 1Bh, whose handler (DOS's, unless the program has its own)
+# notes the break.
+#
+# The handler and its tables sit at fixed offsets and are copied there
+# whole, so it may refer to a table by its offset: a difference of two
+# labels, which the assembler resolves without a relocation.
         .org 0x600
         .globl key_handler
 key_handler:
@@ -151,14 +163,11 @@ key_handler:
         mov ds, ax
         in al, kbc_status
         test al, kbc_output_full
-        # The assembler makes this one near: key_done is out of a short
+        # The assembler makes these near: key_done is out of a short
         # jump's reach.
         jz key_done
         in al, kbc_data
         mov ah, al                      # AH: the scan code, kept
-        # What a real BIOS spends on its translation tables.
-        mov cx, 120
-1:      loop 1b
 
         # CH: the shift-state bit of a Ctrl, Shift or Alt key, else 0.
         mov cl, ah
@@ -184,21 +193,64 @@ key_handler:
         jmp key_done
 1:      not ch
         and byte ptr [shift_state], ch
-        jmp key_done
+        # Alt let go: a number typed on the keypad meanwhile is a character.
+        cmp cl, scan_alt
+        jne key_done
+        mov al, [alt_keypad]
+        mov byte ptr [alt_keypad], 0
+        test al, al
+        jz key_done
+        mov ah, 0
+        jmp key_store
 
 key_other:
         test ah, released               # releases of other keys: nothing
         jnz key_done
-        in ax, kbc_key_word
         cmp cl, scan_break
-        jne key_store
+        jne 1f
         test byte ptr [shift_state], ctrl_bit
-        jz key_store
-        # Ctrl-Break: the buffer emptied, then 0000h as its only word.
+        jz 1f
         mov word ptr [key_buffer_head], key_buffer_start
         mov word ptr [key_buffer_start], 0
         mov word ptr [key_buffer_tail], key_buffer_start + 2
+        or byte ptr [break_flag], 0x80
+        int 0x1b
         jmp key_done
+1:      cmp cl, key_table_scans
+        jae key_done
+        mov bl, cl
+        mov bh, 0
+        test byte ptr [shift_state], alt_bit
+        jz 2f
+        # Alt and a keypad digit: the number so far times ten, plus it.
+        cmp cl, scan_keypad_first
+        jb 1f
+        cmp cl, scan_keypad_last
+        ja 1f
+        mov al, cs:[bx + keypad_digits - vector_stubs - scan_keypad_first]
+        cmp al, 9
+        ja 1f
+        mov ch, al
+        mov al, [alt_keypad]
+        mov cl, 10
+        mul cl
+        add al, ch
+        mov [alt_keypad], al
+        jmp key_done
+1:      shl bx, 1
+        mov ax, cs:[bx + alt_keys - vector_stubs]
+        jmp 4f
+2:      shl bx, 1
+        test byte ptr [shift_state], ctrl_bit
+        jz 3f
+        mov ax, cs:[bx + ctrl_keys - vector_stubs]
+        jmp 4f
+3:      mov ax, cs:[bx + plain_keys - vector_stubs]
+        test byte ptr [shift_state], left_shift_bit | right_shift_bit
+        jz 4f
+        mov ax, cs:[bx + shift_keys - vector_stubs]
+4:      test ax, ax                     # no word for this key in this state
+        jz key_done
 
 key_store:
         mov bx, [key_buffer_tail]
@@ -223,6 +275,77 @@ key_done:
         iret
         .globl key_handler_end
 key_handler_end:
+
+# ---------------------------------------------------------------------------
+# 0800h: the key words of scan codes 00h-58h (set 1, a US layout) in each
+# shift state, 0 where the key gives none; then the digit of each keypad
+# key from Home on (FFh: not a digit). The keypad is read as without Num
+# Lock: its cursor keys, and its digits with Shift.
+        .org 0x800
+        .globl key_tables
+key_tables:
+        .globl plain_keys
+plain_keys:
+        .word 0x0000, 0x011b, 0x0231, 0x0332, 0x0433, 0x0534, 0x0635, 0x0736  # 00h
+        .word 0x0837, 0x0938, 0x0a39, 0x0b30, 0x0c2d, 0x0d3d, 0x0e08, 0x0f09  # 08h
+        .word 0x1071, 0x1177, 0x1265, 0x1372, 0x1474, 0x1579, 0x1675, 0x1769  # 10h
+        .word 0x186f, 0x1970, 0x1a5b, 0x1b5d, 0x1c0d, 0x0000, 0x1e61, 0x1f73  # 18h
+        .word 0x2064, 0x2166, 0x2267, 0x2368, 0x246a, 0x256b, 0x266c, 0x273b  # 20h
+        .word 0x2827, 0x2960, 0x0000, 0x2b5c, 0x2c7a, 0x2d78, 0x2e63, 0x2f76  # 28h
+        .word 0x3062, 0x316e, 0x326d, 0x332c, 0x342e, 0x352f, 0x0000, 0x372a  # 30h
+        .word 0x0000, 0x3920, 0x0000, 0x3b00, 0x3c00, 0x3d00, 0x3e00, 0x3f00  # 38h
+        .word 0x4000, 0x4100, 0x4200, 0x4300, 0x4400, 0x0000, 0x0000, 0x4700  # 40h
+        .word 0x4800, 0x4900, 0x4a2d, 0x4b00, 0x0000, 0x4d00, 0x4e2b, 0x4f00  # 48h
+        .word 0x5000, 0x5100, 0x5200, 0x5300, 0x0000, 0x0000, 0x0000, 0x8500  # 50h
+        .word 0x8600  # 58h
+        .globl shift_keys
+shift_keys:
+        .word 0x0000, 0x011b, 0x0221, 0x0340, 0x0423, 0x0524, 0x0625, 0x075e  # 00h
+        .word 0x0826, 0x092a, 0x0a28, 0x0b29, 0x0c5f, 0x0d2b, 0x0e08, 0x0f00  # 08h
+        .word 0x1051, 0x1157, 0x1245, 0x1352, 0x1454, 0x1559, 0x1655, 0x1749  # 10h
+        .word 0x184f, 0x1950, 0x1a7b, 0x1b7d, 0x1c0d, 0x0000, 0x1e41, 0x1f53  # 18h
+        .word 0x2044, 0x2146, 0x2247, 0x2348, 0x244a, 0x254b, 0x264c, 0x273a  # 20h
+        .word 0x2822, 0x297e, 0x0000, 0x2b7c, 0x2c5a, 0x2d58, 0x2e43, 0x2f56  # 28h
+        .word 0x3042, 0x314e, 0x324d, 0x333c, 0x343e, 0x353f, 0x0000, 0x372a  # 30h
+        .word 0x0000, 0x3920, 0x0000, 0x5400, 0x5500, 0x5600, 0x5700, 0x5800  # 38h
+        .word 0x5900, 0x5a00, 0x5b00, 0x5c00, 0x5d00, 0x0000, 0x0000, 0x4737  # 40h
+        .word 0x4838, 0x4939, 0x4a2d, 0x4b34, 0x4c35, 0x4d36, 0x4e2b, 0x4f31  # 48h
+        .word 0x5032, 0x5133, 0x5230, 0x532e, 0x0000, 0x0000, 0x0000, 0x8700  # 50h
+        .word 0x8800  # 58h
+        .globl ctrl_keys
+ctrl_keys:
+        .word 0x0000, 0x011b, 0x0000, 0x0300, 0x0000, 0x0000, 0x0000, 0x071e  # 00h
+        .word 0x0000, 0x0000, 0x0000, 0x0000, 0x0c1f, 0x0000, 0x0e7f, 0x9400  # 08h
+        .word 0x1011, 0x1117, 0x1205, 0x1312, 0x1414, 0x1519, 0x1615, 0x1709  # 10h
+        .word 0x180f, 0x1910, 0x1a1b, 0x1b1d, 0x1c0a, 0x0000, 0x1e01, 0x1f13  # 18h
+        .word 0x2004, 0x2106, 0x2207, 0x2308, 0x240a, 0x250b, 0x260c, 0x0000  # 20h
+        .word 0x0000, 0x0000, 0x0000, 0x2b1c, 0x2c1a, 0x2d18, 0x2e03, 0x2f16  # 28h
+        .word 0x3002, 0x310e, 0x320d, 0x0000, 0x0000, 0x0000, 0x0000, 0x9600  # 30h
+        .word 0x0000, 0x3920, 0x0000, 0x5e00, 0x5f00, 0x6000, 0x6100, 0x6200  # 38h
+        .word 0x6300, 0x6400, 0x6500, 0x6600, 0x6700, 0x0000, 0x0000, 0x7700  # 40h
+        .word 0x8d00, 0x8400, 0x8e00, 0x7300, 0x8f00, 0x7400, 0x9000, 0x7500  # 48h
+        .word 0x9100, 0x7600, 0x9200, 0x9300, 0x0000, 0x0000, 0x0000, 0x8900  # 50h
+        .word 0x8a00  # 58h
+        .globl alt_keys
+alt_keys:
+        .word 0x0000, 0x0100, 0x7800, 0x7900, 0x7a00, 0x7b00, 0x7c00, 0x7d00  # 00h
+        .word 0x7e00, 0x7f00, 0x8000, 0x8100, 0x8200, 0x8300, 0x0e00, 0xa500  # 08h
+        .word 0x1000, 0x1100, 0x1200, 0x1300, 0x1400, 0x1500, 0x1600, 0x1700  # 10h
+        .word 0x1800, 0x1900, 0x1a00, 0x1b00, 0x1c00, 0x0000, 0x1e00, 0x1f00  # 18h
+        .word 0x2000, 0x2100, 0x2200, 0x2300, 0x2400, 0x2500, 0x2600, 0x2700  # 20h
+        .word 0x2800, 0x2900, 0x0000, 0x2b00, 0x2c00, 0x2d00, 0x2e00, 0x2f00  # 28h
+        .word 0x3000, 0x3100, 0x3200, 0x3300, 0x3400, 0x3500, 0x0000, 0x3700  # 30h
+        .word 0x0000, 0x3920, 0x0000, 0x6800, 0x6900, 0x6a00, 0x6b00, 0x6c00  # 38h
+        .word 0x6d00, 0x6e00, 0x6f00, 0x7000, 0x7100, 0x0000, 0x0000, 0x0000  # 40h
+        .word 0x0000, 0x0000, 0x4a00, 0x0000, 0x0000, 0x0000, 0x4e00, 0x0000  # 48h
+        .word 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x8b00  # 50h
+        .word 0x8c00  # 58h
+
+        .globl keypad_digits
+keypad_digits:
+        .byte 7, 8, 9, 0xff, 4, 5, 6, 0xff, 1, 2, 3, 0
+        .globl key_tables_end
+key_tables_end:
 
 # ---------------------------------------------------------------------------
 # Not part of the ROM image: the patterns the bench puts at timer_work for

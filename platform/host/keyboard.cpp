@@ -104,17 +104,25 @@ size_t CharsOf(int key) {
     return ch == 0 || ch == 0xE0 ? 2 : 1;
 }
 
+// The words in the BIOS buffer, taken out.
+std::deque<int> TakeBuffered() {
+    std::deque<int> words;
+    for (uint16_t word = 0; Buffer().TheBios.TakeKeyWord(word);) words.push_back(word);
+    return words;
+}
+
 // The keys waiting (in the buffer and held back), set aside while a line
 // is typed and given back after it, also when the run stops in the line.
 class KeysAside {
 public:
     explicit KeysAside(std::deque<int> lineKeys)
-        : Buffered(std::exchange(Buffer().Keys, {})), Held(std::exchange(Typed, std::move(lineKeys))) {}
+        : Buffered(TakeBuffered()), Held(std::exchange(Typed, std::move(lineKeys))) {}
     // Whatever joined while the line was typed comes after the keys set aside.
     ~KeysAside() {
-        Held.insert(Held.end(), Buffer().Keys.begin(), Buffer().Keys.end());
+        const std::deque<int> joined = TakeBuffered();
+        Held.insert(Held.end(), joined.begin(), joined.end());
         Held.insert(Held.end(), Typed.begin(), Typed.end());
-        Buffer().Keys = std::move(Buffered);
+        for (int word : Buffered) Buffer().TheBios.PutKeyWord(uint16_t(word));
         Typed = std::move(Held);
         Bench::FeedKeys(Typed, Buffer());
     }
@@ -122,7 +130,7 @@ public:
     KeysAside& operator=(const KeysAside&) = delete;
 
 private:
-    std::deque<uint16_t> Buffered;
+    std::deque<int> Buffered;
     std::deque<int> Held;
 };
 
@@ -178,7 +186,7 @@ void ScheduleCtrlBreak(uint64_t atMicroseconds) {
 size_t KeysWaiting() {
     AdmitDueKeys();
     size_t chars = MachineBoard().TheDos.ScanPending() ? 1 : 0;
-    for (uint16_t key : Buffer().Keys) chars += CharsOf(key);
+    for (uint16_t key : Buffer().TheBios.KeyWords()) chars += CharsOf(key);
     for (int key : Typed) chars += CharsOf(key);
     return chars;
 }

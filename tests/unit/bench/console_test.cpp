@@ -15,7 +15,7 @@ namespace {
 struct Console : ::testing::Test {
     Memory Mem;
     Bios TheBios{Mem};
-    Keyboard Keys;
+    Keyboard Keys{TheBios};
     DosFiles Files{"."};
     Dos TheDos{Mem, TheBios, Keys, Files};
 

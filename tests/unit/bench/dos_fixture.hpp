@@ -25,7 +25,7 @@ struct DosFixture : ::testing::Test {
     std::filesystem::path Folder;
     Bench::Memory Mem;
     Bench::Bios TheBios{Mem};
-    Bench::Keyboard Keys;
+    Bench::Keyboard Keys{TheBios};
     std::unique_ptr<Bench::DosFiles> Files;
     std::unique_ptr<Bench::Dos> TheDos;
 

@@ -51,19 +51,25 @@ EchoRun RunEcho(const char* script, bool keyIrq) {
     return run;
 }
 
-TEST(KeyIrq, GivesTheSameKeysAsTheDirectPathTwoInterruptsEach) {
+// Through IRQ 1 each key is the scan codes a PC keyboard sends, one
+// interrupt each, which the BIOS's INT 9 code translates with its tables:
+// a key pressed and let go is two, with Shift or Ctrl held four, and a
+// character no key has is typed with Alt and its number on the keypad.
+TEST(KeyIrq, GivesTheSameKeysAsTheDirectPathAnInterruptPerScanCode) {
     struct Case {
         const char* Script;
         const char* Screen;
-        uint64_t Keys;
+        uint64_t Irqs;
     };
     const Case cases[] = {
-        {"'abc'", "abc", 3},
-        {"type:'xyz' 'q'", "xyzq", 4},
-        {"Enter", "\r", 1},
-        {"F1 Up 'k'", "0;0Hk", 3},  // extended keys: 0, then the scan code
-        {"Ctrl-C", "\x03", 1},
-        {"Esc Tab Backspace", "\x1B\t\b", 3},
+        {"'abc'", "abc", 6},
+        {"type:'xyz' 'q'", "xyzq", 8},
+        {"Enter", "\r", 2},
+        {"F1 Up 'k'", "0;0Hk", 6},  // extended keys: 0, then the scan code
+        {"Ctrl-C", "\x03", 4},
+        {"Esc Tab Backspace", "\x1B\t\b", 6},
+        {"'A:~'", "A:~", 12},
+        {"'\xC3\xA9'", "\x82", 8},  // Alt, 1 3 0 on the keypad, Alt let go
     };
     for (const Case& c : cases) {
         const EchoRun off = RunEcho(c.Script, false);
@@ -71,7 +77,7 @@ TEST(KeyIrq, GivesTheSameKeysAsTheDirectPathTwoInterruptsEach) {
         EXPECT_EQ(off.Screen, c.Screen) << c.Script;
         EXPECT_EQ(on.Screen, c.Screen) << c.Script;
         EXPECT_EQ(off.KeyIrqs, 0u) << c.Script;
-        EXPECT_EQ(on.KeyIrqs, 2 * c.Keys) << c.Script;
+        EXPECT_EQ(on.KeyIrqs, c.Irqs) << c.Script;
     }
 }
 

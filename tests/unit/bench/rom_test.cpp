@@ -67,8 +67,7 @@ TEST(BiosRom, PutsEachPartAtItsPlaceAndNothingBetween) {
         }
         ASSERT_EQ(workBytes.size(), c.WorkBytes);
 
-        // The key handler is all there or not at all.
-        EXPECT_EQ(Rom::KeyHandlerEnd - Rom::KeyHandler, 163);
+        // The key handler and its tables are all there or not at all.
         EXPECT_EQ(rom[Bios::KeyHandlerOffset], c.KeyHandler ? 0x50 : 0x00);  // push ax
 
         // The whole segment: the parts from the image, zero between them.
@@ -79,6 +78,7 @@ TEST(BiosRom, PutsEachPartAtItsPlaceAndNothingBetween) {
         Place(want, work + c.WorkBytes, Rom::Image + Rom::TimerWork, Rom::Image + Rom::TimerHandlerEnd);
         if (c.KeyHandler) {
             Place(want, Bios::KeyHandlerOffset, Rom::Image + Rom::KeyHandler, Rom::Image + Rom::KeyHandlerEnd);
+            Place(want, Rom::KeyTables, Rom::Image + Rom::KeyTables, Rom::Image + Rom::KeyTablesEnd);
         }
         const uint8_t criticalReturn[] = {0xCD, 0x24};
         Place(want, Bios::CriticalReturnOffset, std::begin(criticalReturn), std::end(criticalReturn));

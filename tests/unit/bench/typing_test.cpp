@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/typing.hpp"
+#include "bios_keyboard.hpp"
 
 using namespace Bench;
 
@@ -119,35 +120,31 @@ TEST(Typing, ABurstLongerThanTheBufferGoesInAsTheProgramReads) {
     const std::string pasted = "C:\\DATA\\LOGS\\MEASURE.CSV\r";
     std::deque<int> typed = Bytes(pasted), keys;
     TranslateTyped(typed, keys, true);
-    Keyboard keyboard;
+    BenchTest::BiosKeyboard pc;
     std::string read;
-    for (int round = 0; round < 5 && (!keys.empty() || !keyboard.Keys.empty()); ++round) {
-        FeedKeys(keys, keyboard);
-        EXPECT_LE(keyboard.Keys.size(), Keyboard::BufferKeys);
-        while (keyboard.Keys.size() > 5) {  // the program takes a few keys between two feeds
-            read += char(keyboard.Keys.front());
-            keyboard.Keys.pop_front();
-        }
+    for (int round = 0; round < 5 && (!keys.empty() || !pc.Words().empty()); ++round) {
+        FeedKeys(keys, pc.Keys);
+        EXPECT_LE(pc.Words().size(), Keyboard::BufferKeys);
+        while (pc.Words().size() > 5) read += char(pc.Take());  // the program takes a few keys between two feeds
     }
-    for (uint16_t key : keyboard.Keys) read += char(key);
+    for (uint16_t key : pc.Words()) read += char(key);
     EXPECT_EQ(read, pasted) << "every key, the Enter too, in order";
 }
 
 TEST(Typing, CtrlBreakEmptiesTheBufferAndLeavesItsZeroWord) {
-    Keyboard keyboard;
+    BenchTest::BiosKeyboard pc;
     std::deque<int> keys{'a', 'b', Typed::Break, 'c'};
-    FeedKeys(keys, keyboard);
-    EXPECT_EQ(std::vector<uint16_t>(keyboard.Keys.begin(), keyboard.Keys.end()),
-              (std::vector<uint16_t>{Keyboard::BreakWord, 'c'}));
-    EXPECT_TRUE(keyboard.BreakPressed);
+    FeedKeys(keys, pc.Keys);
+    EXPECT_EQ(pc.Words(), (std::vector<uint16_t>{Keyboard::BreakWord, 'c'}));
+    EXPECT_TRUE(pc.Keys.BreakPressed);
 }
 
 // The quit is the front end's: nothing of it, nor after it, reaches the PC.
 TEST(Typing, AQuitStaysForTheFrontEnd) {
-    Keyboard keyboard;
+    BenchTest::BiosKeyboard pc;
     std::deque<int> keys{'a', Typed::Quit, 'b'};
-    FeedKeys(keys, keyboard);
-    EXPECT_EQ(std::vector<uint16_t>(keyboard.Keys.begin(), keyboard.Keys.end()), std::vector<uint16_t>{'a'});
+    FeedKeys(keys, pc.Keys);
+    EXPECT_EQ(pc.Words(), std::vector<uint16_t>{'a'});
     EXPECT_EQ(std::vector<int>(keys.begin(), keys.end()), (std::vector<int>{Typed::Quit, 'b'}));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bench_programs.hpp"
+#include "bios_keyboard.hpp"
 
 using namespace Bench;
 using namespace std::chrono_literals;
@@ -17,11 +18,11 @@ constexpr uint8_t SpaceMake = 0x39;
 std::vector<Picoseconds> Events(const TypistSettings& settings, Picoseconds end) {
     Typist typist;
     typist.Reset(settings, Seed);
-    Keyboard keyboard;
+    BenchTest::BiosKeyboard pc;
     std::vector<Picoseconds> events;
     while (typist.NextEvent() < end) {
         events.push_back(typist.NextEvent());
-        typist.TakeDue(events.back(), keyboard);
+        typist.TakeDue(events.back(), pc.Keys);
     }
     return events;
 }
@@ -48,7 +49,8 @@ TEST(Typist, GivesCodesThroughIrqOrKeysStraightIntoTheBuffer) {
     for (bool throughIrq : {true, false}) {
         Typist typist;
         typist.Reset(settings, Seed);
-        Keyboard keyboard;
+        BenchTest::BiosKeyboard pc;
+        Keyboard& keyboard = pc.Keys;
         keyboard.ThroughIrq = throughIrq;
         typist.TakeDue(1000ms, keyboard);
         const uint64_t presses = typist.Presses();
@@ -57,11 +59,10 @@ TEST(Typist, GivesCodesThroughIrqOrKeysStraightIntoTheBuffer) {
             ASSERT_GE(keyboard.Codes.size(), 2 * presses - 1);
             EXPECT_EQ(keyboard.Codes[0].Scan, SpaceMake);
             EXPECT_EQ(keyboard.Codes[1].Scan, SpaceMake | Keyboard::BreakBit);
-            EXPECT_EQ(keyboard.Codes[0].Word, Typist::SpaceKey);
-            EXPECT_TRUE(keyboard.Keys.empty());
+            EXPECT_TRUE(pc.Words().empty());
         } else {
-            EXPECT_EQ(keyboard.Keys.size(), presses);
-            EXPECT_EQ(keyboard.Keys.front(), Typist::SpaceKey);
+            ASSERT_EQ(pc.Words().size(), presses);
+            EXPECT_EQ(pc.Words().front(), Typist::SpaceKey);
             EXPECT_TRUE(keyboard.Codes.empty());
         }
     }
@@ -85,7 +86,7 @@ TEST(Typist, TypesWhileTheProgramIsBusy) {
         const RunReport report = machine->Report();
         EXPECT_EQ(report.TypedKeys, (events.size() + 1) / 2) << keyIrq;
         EXPECT_EQ(report.KeyIrqs, keyIrq ? events.size() : 0u);
-        EXPECT_EQ(machine->Pc.Keys.Keys.size(), (events.size() + 1) / 2) << keyIrq;
+        EXPECT_EQ(machine->Pc.TheBios.KeyWordsWaiting(), (events.size() + 1) / 2) << keyIrq;
     }
 }
 
