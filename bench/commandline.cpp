@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <optional>
 
 #include "bench/options.hpp"
 
@@ -101,20 +102,31 @@ std::string CheckUseless(const MachineSettings& settings, const std::string& cap
     return "";
 }
 
-// The texts of the options that are read after the parse, or that a
-// validator reads into the settings as it checks them.
-struct OptionTexts {
-    std::string Fault = "none", Timing = "nominal", KeyIrq = "off", Pc, KeyEvery;
-    std::string Ports = "3F8,0,0,0", Humidity = "45.6", Temperature = "23.4", Frame, Clock, Keys;
+// The options' values as CLI11 reads them, each of its own type, until the
+// parse is over and they go into the settings (TakeParsed); those not given
+// are none or empty, and the settings keep their defaults or the PC's.
+struct ParsedValues {
+    std::optional<PortTable> Ports;
+    std::vector<SensorWiring> Sensors;
+    std::optional<HumidityCourse> Humidity;
+    std::optional<TemperatureCourse> Temperature;
+    std::optional<SensorFrame> Frame;
+    std::optional<SensorTiming> Timing;
+    std::optional<SensorFault> Fault;
+    std::optional<ClockStart> Clock;
     std::string Drive = ".";
-    std::vector<std::string> Sensors, DiskOut, WriteProtected, Swaps, Stalls;
-    std::vector<StallSeries> StallsGiven;
+    std::vector<DiskSchedule::Window> DiskOut, WriteProtected;
+    std::vector<DiskSchedule::Swap> Swaps;
+    std::vector<StallSeries> Stalls;
+    std::optional<OnOff> KeyIrq;
+    std::optional<TypistSettings> KeyEvery;
+    std::string Pc, Keys;
     double Until = -1;
-    CLI::Option *ClockOption = nullptr, *StallOption = nullptr, *KeysOption = nullptr, *UntilOption = nullptr;
+    CLI::Option *KeysOption = nullptr, *UntilOption = nullptr;
 };
 
 // The emulated PC: its speed, port and BIOS times, serial ports.
-void AddPcOptions(CLI::App& app, MachineSettings& settings, OptionTexts& t) {
+void AddPcOptions(CLI::App& app, MachineSettings& settings, ParsedValues& v) {
     // The emulated CPU speeds the bench takes: slower than the slowest 8088,
     // faster than any 486; outside them time and idle skipping lose their sense.
     app.add_option("--mips", settings.Mips,
@@ -132,14 +144,15 @@ void AddPcOptions(CLI::App& app, MachineSettings& settings, OptionTexts& t) {
                    "instructions the BIOS's timer interrupt runs more before its end-of-interrupt, 0 to 100000 "
                    "(default 0)")
         ->check(WholeNumber(Bios::MostTickWork, "wants 0 to 100000 whole instructions"));
-    app.add_option("--ports", t.Ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)")
-        ->check(PortTable(settings.Ports));
+    app.add_option("--ports", v.Ports, "BIOS serial port table, hex I/O bases, 0 = absent (default 3F8,0,0,0)")
+        ->check(ReadsAs<PortTable>("HEX,HEX,HEX,HEX"));
 }
 
 // What hangs on the serial ports, and what the modelled sensor does.
-void AddSensorOptions(CLI::App& app, CommandLine& line, OptionTexts& t) {
+void AddSensorOptions(CLI::App& app, CommandLine& line, ParsedValues& v) {
     MachineSettings& settings = line.Settings;
-    app.add_option("--sensor", t.Sensors,
+    // No validator: a --sensor is refused after the parse (see SensorWiring).
+    app.add_option("--sensor", v.Sensors,
                    "COMn=dht22|open|none|capture:FILE: what is wired to port n (repeatable); capture:FILE "
                    "plays the sensor answers recorded in FILE (any recording libsigrok loads)")
         ->allow_extra_args(false);
@@ -147,26 +160,26 @@ void AddSensorOptions(CLI::App& app, CommandLine& line, OptionTexts& t) {
                    "the channel of a capture that holds the answers (default: the first logic channel with one)");
     app.add_option("--record", line.RecordPath,
                    "write the modem lines of the wired ports (COMn.RTS, COMn.DTR, COMn.DATA) to this .vcd or .sr file");
-    app.add_option("--humidity", t.Humidity,
+    app.add_option("--humidity", v.Humidity,
                    "relative humidity the sensor measures, random, or day:MIN-MAX (a daily course; default 45.6)")
-        ->check(SensorValue(settings.Sensor, Quantity::Humidity));
-    app.add_option("--temperature", t.Temperature,
+        ->check(ReadsAs<HumidityCourse>("NUMBER|random|day:MIN-MAX"));
+    app.add_option("--temperature", v.Temperature,
                    "temperature the sensor measures, random, or day:MIN-MAX (a daily course; default 23.4)")
-        ->check(SensorValue(settings.Sensor, Quantity::Temperature));
+        ->check(ReadsAs<TemperatureCourse>("NUMBER|random|day:MIN-MAX"));
     app.add_option("--sent", line.SentPath, "file of the frames the sensor sent, 10 hex digits a line");
-    app.add_option("--frame", t.Frame,
+    app.add_option("--frame", v.Frame,
                    "the exact 5 bytes the sensor sends, e.g. 028C015FEE, or many-ones: random frames of mostly 1 "
                    "bits (each data bit 1 with a chance of 15 in 16) with their checksum, the longest a sensor sends")
-        ->check(FrameBits(settings.Sensor));
+        ->check(ReadsAs<SensorFrame>("HEX|many-ones"));
     app.add_option("--jitter", settings.Sensor.JitterUs,
                    "random spread of every sensor level, 0 to 1000 whole microseconds (default 0)")
         ->check(WholeNumber(MostJitterUs, "wants 0 to 1000 whole microseconds"));
-    app.add_option("--sensor-timing", t.Timing,
+    app.add_option("--sensor-timing", v.Timing,
                    "level lengths of the modelled DHT22s (not the captures): nominal (the datasheet's, default) "
                    "or slow (a slow real sensor)")
-        ->check(SensorTiming(settings.Sensor));
-    app.add_option("--fault", t.Fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)")
-        ->check(FaultKind(settings.Sensor));
+        ->check(ReadsAs<SensorTiming>("nominal|slow"));
+    app.add_option("--fault", v.Fault, "a misbehaving sensor: silent, stuck-low or truncate:N (bits sent)")
+        ->check(ReadsAs<SensorFault>("silent|stuck-low|truncate:N|none"));
     app.add_option("--fault-every", settings.Sensor.FaultEvery,
                    "the fault spoils only every N-th answer (default 1: all)")
         ->check(Within(1, UINT32_MAX, "wants 1 or more (every N-th answer)"))
@@ -176,32 +189,31 @@ void AddSensorOptions(CLI::App& app, CommandLine& line, OptionTexts& t) {
 }
 
 // The clock and the drive: its folder, space and disks.
-void AddDriveOptions(CLI::App& app, MachineSettings& settings, OptionTexts& t) {
-    t.ClockOption =
-        app.add_option("--clock", t.Clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)")
-            ->check(ClockStart(settings));
-    app.add_option("--drive", t.Drive, "host folder that is the current DOS drive and folder (default .)")
+void AddDriveOptions(CLI::App& app, MachineSettings& settings, ParsedValues& v) {
+    app.add_option("--clock", v.Clock, "emulated calendar start YYYY-MM-DDTHH:MM:SS (default: host local time)")
+        ->check(ReadsAs<ClockStart>("YYYY-MM-DDTHH:MM:SS"));
+    app.add_option("--drive", v.Drive, "host folder that is the current DOS drive and folder (default .)")
         ->check(Folder());
     app.add_option("--disk-free", settings.DiskFree, "the drive fills up after that many more bytes (0 or more)")
         ->check(WholeNumber(INT64_MAX, "wants a whole number of bytes from 0 on"));
-    app.add_option("--disk-out", t.DiskOut,
+    app.add_option("--disk-out", v.DiskOut,
                    "FROM-TO: emulated seconds in which the drive holds no disk (INT 24h \"not ready\"), repeatable")
         ->allow_extra_args(false)
-        ->check(SecondsWindow(settings.Disk.Out));
-    app.add_option("--write-protected", t.WriteProtected,
+        ->check(ReadsAs<DiskSchedule::Window>("FROM-TO"));
+    app.add_option("--write-protected", v.WriteProtected,
                    "FROM-TO: emulated seconds in which creates and writes raise INT 24h \"write protect\", repeatable")
         ->allow_extra_args(false)
-        ->check(SecondsWindow(settings.Disk.WriteProtected));
-    app.add_option("--swap-disk", t.Swaps,
+        ->check(ReadsAs<DiskSchedule::Window>("FROM-TO"));
+    app.add_option("--swap-disk", v.Swaps,
                    "SECONDS:DIR: from then on the drive holds the folder DIR as a new disk, repeatable")
         ->allow_extra_args(false)
-        ->check(DiskSwap(settings.Disk.Swaps));
+        ->check(ReadsAs<DiskSchedule::Swap>("SECONDS:DIR"));
 }
 
 // Stalls, keys and the PC profile; how long the run is, what it writes.
-void AddRunOptions(CLI::App& app, CommandLine& line, OptionTexts& t) {
+void AddRunOptions(CLI::App& app, CommandLine& line, ParsedValues& v) {
     MachineSettings& settings = line.Settings;
-    t.StallOption = app.add_option("--stall", t.Stalls,
+    app.add_option("--stall", v.Stalls,
                    "PERIOD_MS:US[:JITTER_MS]: the CPU stops for US microseconds every PERIOD_MS milliseconds, "
                    "the clock and the devices go on (an SMI: 10-15 us with a good BIOS, 100-300 us with USB "
                    "legacy keyboard emulation or thermal handling, sometimes milliseconds; once or a few times "
@@ -209,31 +221,31 @@ void AddRunOptions(CLI::App& app, CommandLine& line, OptionTexts& t) {
                    "moved by up to JITTER_MS/2 either way; PERIOD_MS from 1 to 1000000, US below the period, "
                    "JITTER_MS below PERIOD_MS; repeatable")
         ->allow_extra_args(false)
-        ->check(StallSchedule(t.StallsGiven));
-    app.add_option("--key-irq", t.KeyIrq,
+        ->check(ReadsAs<StallSeries>("PERIOD_MS:US[:JITTER_MS]"));
+    app.add_option("--key-irq", v.KeyIrq,
                    "on: every key reaches the BIOS as a press and a release, two IRQ 1s, each taken by the "
                    "bench's BIOS INT 9 handler (about 160 instructions, 3 INs, 1 OUT; a real BIOS's: about 500 "
                    "instructions with 3 INs and 2 OUTs, 50-100 us on a 386, under 10 us on a Pentium); "
                    "off: keys go straight into the buffer (default off)")
-        ->check(OnOff(settings.KeyIrq));
-    app.add_option("--key-every", t.KeyEvery,
+        ->check(ReadsAs<OnOff>("on|off"));
+    app.add_option("--key-every", v.KeyEvery,
                    "PERIOD_MS[:JITTER_MS]: a typist presses the Space bar every PERIOD_MS milliseconds and lets "
                    "it go 100 ms later, whatever the program does (with --key-irq on two IRQ 1s a key); the first "
                    "press at a moment from --seed within the first period, each later one moved by up to "
                    "JITTER_MS/2 either way; PERIOD_MS from 200 to 1000000, JITTER_MS from 0 to PERIOD_MS - 200")
-        ->check(KeyEvery(settings.Typing));
+        ->check(ReadsAs<TypistSettings>("PERIOD_MS[:JITTER_MS]"));
     std::string pcNames;
     for (const PcProfile& profile : PcProfiles()) pcNames += (pcNames.empty() ? "" : ", ") + profile.Name;
-    app.add_option("--pc", t.Pc,
+    app.add_option("--pc", v.Pc,
                    "a real PC: " + pcNames + " (bench/README.md); sets --mips, --io-ns, --bios-tick, --stall "
                    "and --key-irq on together, each of them given on the command line wins wherever it stands")
         ->check(PcName());
-    t.KeysOption = app.add_option("--keys", t.Keys, "scripted keyboard; without it the keyboard is the terminal");
+    v.KeysOption = app.add_option("--keys", v.Keys, "scripted keyboard; without it the keyboard is the terminal");
     app.add_option("--snapshots", line.Snapshots,
                    "folder for screens: NNN.txt, NNN.attr and NNN.cursor of each snap, final.* of the last screen "
                    "(made when its parent folder is there)");
     const std::string longestRun = std::to_string(LongestRunSeconds);
-    t.UntilOption = app.add_option("--until", t.Until,
+    v.UntilOption = app.add_option("--until", v.Until,
                                        "emulated-time limit in seconds, 0 to " + longestRun +
                                            "; the run then ends with code 124")
         ->check(Within(0, double(LongestRunSeconds),
@@ -244,32 +256,79 @@ void AddRunOptions(CLI::App& app, CommandLine& line, OptionTexts& t) {
 
 }
 
-// The settings that follow from the options as parsed.
-Parsed TakeParsed(CommandLine& line, OptionTexts& t, std::string& refusal) {
-    MachineSettings& settings = line.Settings;
-    line.KeysGiven = t.KeysOption->count() > 0;
-    if (t.StallOption->count() > 0) settings.Stalls = t.StallsGiven;  // they replace the profile's
-    std::string error;
-    for (const std::string& sensor : t.Sensors) {
-        if (!ParseSensor(sensor, settings.Wirings, line.CaptureFiles, error)) return Refuse(refusal, error);
-        const int port = sensor[3] - '1';  // ParseSensor took "COMn=" with n from 1 to 4
-        if (settings.Ports[port] == 0) {
-            return Refuse(refusal, "--sensor " + sensor + ": the BIOS table has no COM" + std::to_string(port + 1) +
-                         " (--ports gives 0 for it)");
-        }
+// One quantity the sensor measures as --humidity or --temperature gives it.
+void Measure(const SensorCourse& course, bool& random, bool& day, int& tenths, int& min, int& max) {
+    switch (course.What) {
+    case SensorCourse::Fixed: tenths = course.Tenths; break;
+    case SensorCourse::Random: random = true; break;
+    case SensorCourse::Day:
+        day = true;
+        min = course.Min;
+        max = course.Max;
+        break;
     }
-    settings.JunkSeed = settings.Sensor.Seed ^ 0x5EED;
-    settings.StallSeed = settings.Sensor.Seed;
-    if (t.ClockOption->count() == 0) SetClockToHostTime(settings);
-    settings.Drive = t.Drive;
+}
+
+// The settings that follow from the options as parsed.
+Parsed TakeParsed(CommandLine& line, ParsedValues& v, std::string& refusal) {
+    MachineSettings& settings = line.Settings;
+    Dht22Settings& sensor = settings.Sensor;
+    line.KeysGiven = v.KeysOption->count() > 0;
+    if (v.Ports) settings.Ports = v.Ports->Bases;
+    for (const SensorWiring& wiring : v.Sensors) {
+        if (!wiring.Refusal.empty()) return Refuse(refusal, wiring.Refusal);
+        if (settings.Ports[wiring.Port] == 0) {
+            return Refuse(refusal, "--sensor " + wiring.Given + ": the BIOS table has no COM" +
+                                       std::to_string(wiring.Port + 1) + " (--ports gives 0 for it)");
+        }
+        settings.Wirings[wiring.Port] = wiring.Kind;
+        line.CaptureFiles[wiring.Port] = wiring.CaptureFile;
+    }
+    if (v.Humidity) {
+        Measure(*v.Humidity, sensor.RandomHumidity, sensor.DayHumidity, sensor.HumidityTenths, sensor.HumidityMin,
+                sensor.HumidityMax);
+    }
+    if (v.Temperature) {
+        Measure(*v.Temperature, sensor.RandomTemperature, sensor.DayTemperature, sensor.TemperatureTenths,
+                sensor.TemperatureMin, sensor.TemperatureMax);
+    }
+    if (v.Frame && v.Frame->ManyOnes) {
+        sensor.ManyOnes = true;
+    } else if (v.Frame) {
+        sensor.UseFrame = true;
+        sensor.Frame = v.Frame->Bits;
+    }
+    if (v.Timing) sensor.Timing = v.Timing->Levels;
+    if (v.Fault) {
+        sensor.Fault = v.Fault->Kind;
+        sensor.TruncatedBits = v.Fault->TruncatedBits;
+    }
+    settings.JunkSeed = sensor.Seed ^ 0x5EED;
+    settings.StallSeed = sensor.Seed;
+    if (v.Clock) {
+        settings.Date = v.Clock->Date;
+        settings.Hour = v.Clock->Hour;
+        settings.Minute = v.Clock->Minute;
+        settings.Second = v.Clock->Second;
+    } else {
+        SetClockToHostTime(settings);
+    }
+    settings.Drive = v.Drive;
+    settings.Disk.Out = std::move(v.DiskOut);
+    settings.Disk.WriteProtected = std::move(v.WriteProtected);
+    settings.Disk.Swaps = std::move(v.Swaps);
     std::stable_sort(settings.Disk.Swaps.begin(), settings.Disk.Swaps.end(),
                      [](const auto& a, const auto& b) { return a.At < b.At; });
+    if (!v.Stalls.empty()) settings.Stalls = std::move(v.Stalls);  // they replace the profile's
+    if (v.KeyIrq) settings.KeyIrq = v.KeyIrq->On;
+    if (v.KeyEvery) settings.Typing = *v.KeyEvery;
+    std::string error;
     if (line.KeysGiven) {
         std::vector<KeyStep> steps;
-        if (!ParseKeyScript(t.Keys, steps, error)) return Refuse(refusal, error);
+        if (!ParseKeyScript(v.Keys, steps, error)) return Refuse(refusal, error);
         settings.Keys = steps;
     }
-    if (t.UntilOption->count() > 0) settings.Until = WholePicoseconds(DoubleSeconds(t.Until));
+    if (v.UntilOption->count() > 0) settings.Until = WholePicoseconds(DoubleSeconds(v.Until));
     if (!(error = CheckUseless(settings, line.CaptureChannel, line.CaptureFiles, settings.Keys.value_or(std::vector<KeyStep>{}), line.Snapshots)).empty()) {
         return Refuse(refusal, error);
     }
@@ -295,11 +354,11 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
     // name is looked for before the parse (which refuses one it does not
     // know).
     if (const PcProfile* profile = FindPc(PcNamed(args))) UsePc(*profile, line.Settings);
-    OptionTexts texts;
-    AddPcOptions(app, line.Settings, texts);
-    AddSensorOptions(app, line, texts);
-    AddDriveOptions(app, line.Settings, texts);
-    AddRunOptions(app, line, texts);
+    ParsedValues values;
+    AddPcOptions(app, line.Settings, values);
+    AddSensorOptions(app, line, values);
+    AddDriveOptions(app, line.Settings, values);
+    AddRunOptions(app, line, values);
     try {
         app.parse(int(args.size()), args.data());
     } catch (const CLI::CallForHelp& e) {
@@ -312,7 +371,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
     } catch (const CLI::ParseError& e) {
         return Refuse(refusal, InOwnWords(e) + HelpHint(line));
     }
-    return TakeParsed(line, texts, refusal);
+    return TakeParsed(line, values, refusal);
 }
 
 }  // namespace Bench

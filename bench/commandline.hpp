@@ -1,6 +1,6 @@
 // pcsim's command line read into a run's settings, or refused with one line
 // that says what is wrong and what to do. The options and their help are
-// here; what each value's text means is the validators' (options.hpp).
+// here; each value's type, and what its text means, are options.hpp's.
 //
 // ./run starts the bench as "pcsim --run-program PROGRAM OPTION...": the
 // program is then ./run's own, so the usage and the refusals speak of

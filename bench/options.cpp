@@ -1,5 +1,7 @@
 #include "bench/options.hpp"
 
+#include "bench/pcfacts.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,6 +12,18 @@
 #include <regex>
 
 namespace Bench {
+
+// CLI11 takes a type that a number can initialise for a number, and reads
+// a number into it before anything else: each of these is read by its
+// operator>> alone, and a SensorWiring is made of its text.
+template <class T>
+constexpr bool ReadByItsOperator = CLI::detail::classify_object<T>::value == CLI::detail::object_category::other;
+static_assert(ReadByItsOperator<PortTable> && ReadByItsOperator<HumidityCourse> &&
+              ReadByItsOperator<TemperatureCourse> && ReadByItsOperator<SensorFrame> && ReadByItsOperator<SensorFault> &&
+              ReadByItsOperator<SensorTiming> && ReadByItsOperator<OnOff> && ReadByItsOperator<ClockStart> &&
+              ReadByItsOperator<DiskSchedule::Window> && ReadByItsOperator<DiskSchedule::Swap> &&
+              ReadByItsOperator<StallSeries> && ReadByItsOperator<TypistSettings>);
+static_assert(CLI::detail::classify_object<SensorWiring>::value == CLI::detail::object_category::string_constructible);
 
 namespace {
 std::string Lower(std::string text) {
@@ -96,13 +110,11 @@ struct DevicePorts {
     uint16_t First, Last;
 };
 constexpr DevicePorts OtherDevices[] = {
-    {"the PIC's", 0x20, 0x21},
-    {"the PIT's", 0x40, 0x43},
-    {"the keyboard's", 0x60, 0x60},
-    {"the keyboard's", 0x64, 0x64},
-    {"the keyboard's", 0x6E, 0x6F},  // the bench's key word port
+    {"the PIC's", PicCommandPort, PicMaskPort},
+    {"the PIT's", PitChannel0Port, PitCommandPort},
+    {"the keyboard's", KeyDataPort, KeyDataPort},
+    {"the keyboard's", KeyStatusPort, KeyStatusPort},
 };
-constexpr uint32_t UartPorts = 8;
 
 std::string PortRange(uint32_t first, uint32_t last) {
     return Hex(first, 2) + "h" + (last == first ? "" : "-" + Hex(last, 2) + "h");
@@ -120,7 +132,7 @@ std::string PortClash(const std::array<uint16_t, 4>& table) {
                 return uart + " takes " + device.Name + " " + PortRange(device.First, device.Last);
         }
         for (size_t j = 0; j < i; ++j) {
-            if (table[j] != 0 && first < table[j] + UartPorts && table[j] < last + 1)
+            if (table[j] != 0 && first < uint32_t(table[j]) + UartPorts && table[j] < last + 1)
                 return uart + " overlaps the UART at " + Hex(table[j], 1);
         }
     }
@@ -128,110 +140,105 @@ std::string PortClash(const std::array<uint16_t, 4>& table) {
 }
 }  // namespace
 
-CLI::Validator PortTable(std::array<uint16_t, 4>& ports) {
-    return {[&ports](std::string& text) {
-                const std::vector<std::string> items = CLI::detail::split(text, ',');
-                std::array<uint16_t, 4> table{};
-                bool valid = items.size() == table.size();
-                for (size_t i = 0; valid && i < items.size(); ++i) {
-                    uint64_t base = 0;
-                    valid = HexDigits(items[i], base) && base <= 0xFFF8;
-                    table[i] = uint16_t(base);
-                }
-                if (!valid) return "wants four hex I/O bases like 3F8,2F8,0,0, not " + Quoted(text);
-                if (const std::string clash = PortClash(table); !clash.empty())
-                    return "wants UARTs of 8 ports each that overlap no other device nor each other (0 absent), not " +
-                           Quoted(text) + ": " + clash;
-                ports = table;
-                return std::string();
-            },
-            "HEX,HEX,HEX,HEX"};
+std::string FromText(const std::string& text, PortTable& table) {
+    const std::vector<std::string> items = CLI::detail::split(text, ',');
+    std::array<uint16_t, 4> bases{};
+    bool valid = items.size() == bases.size();
+    for (size_t i = 0; valid && i < items.size(); ++i) {
+        uint64_t base = 0;
+        valid = HexDigits(items[i], base) && base <= 0xFFF8;
+        bases[i] = uint16_t(base);
+    }
+    if (!valid) return "wants four hex I/O bases like 3F8,2F8,0,0, not " + Quoted(text);
+    if (const std::string clash = PortClash(bases); !clash.empty())
+        return "wants UARTs of 8 ports each that overlap no other device nor each other (0 absent), not " +
+               Quoted(text) + ": " + clash;
+    table.Bases = bases;
+    return "";
 }
 
-CLI::Validator SensorValue(Dht22Settings& sensor, Quantity quantity) {
-    const bool humidity = quantity == Quantity::Humidity;
-    // What the sensor measures: 0-100 %RH, -40-80 degrees C.
-    const int lowest = humidity ? 0 : -400, highest = humidity ? 1000 : 800;
-    const std::string unit = humidity ? "%RH" : "degrees C";
-    bool& random = humidity ? sensor.RandomHumidity : sensor.RandomTemperature;
-    bool& day = humidity ? sensor.DayHumidity : sensor.DayTemperature;
-    int& tenths = humidity ? sensor.HumidityTenths : sensor.TemperatureTenths;
-    int& min = humidity ? sensor.HumidityMin : sensor.TemperatureMin;
-    int& max = humidity ? sensor.HumidityMax : sensor.TemperatureMax;
-    return {[=, &random, &day, &tenths, &min, &max](std::string& text) -> std::string {
-                const std::string range = TenthsRange(lowest, highest);
-                if (Lower(text).rfind("day:", 0) == 0) {
-                    double from = 0, to = 0;
-                    const bool pair = NumberPair(text.substr(4), from, to);
-                    const long low = pair ? std::lround(from * 10) : 0, high = pair ? std::lround(to * 10) : 0;
-                    if (!pair || low >= high || low < lowest || high > highest)
-                        return Quoted(text) + " wants day:MIN-MAX with MIN below MAX, both from " + range;
-                    day = true;
-                    min = int(low);
-                    max = int(high);
-                    return "";
-                }
-                if (Lower(text) == "random") {
-                    random = true;
-                    return "";
-                }
-                double value = 0;
-                if (!FiniteNumber(text, value)) return Quoted(text) + " is neither a number nor 'random'";
-                const long rounded = std::lround(value * 10);
-                if (rounded < lowest || rounded > highest)
-                    return "wants " + range + " (" + unit + ", what the sensor measures), random or day:MIN-MAX";
-                tenths = int(rounded);
-                return "";
-            },
-            "NUMBER|random|day:MIN-MAX"};
+namespace {
+// What the sensor measures: 0-100 %RH, -40-80 degrees C.
+std::string CourseFromText(const std::string& text, int lowest, int highest, const std::string& unit,
+                           SensorCourse& course) {
+    const std::string range = TenthsRange(lowest, highest);
+    if (Lower(text).rfind("day:", 0) == 0) {
+        double from = 0, to = 0;
+        const bool pair = NumberPair(text.substr(4), from, to);
+        const long low = pair ? std::lround(from * 10) : 0, high = pair ? std::lround(to * 10) : 0;
+        if (!pair || low >= high || low < lowest || high > highest)
+            return Quoted(text) + " wants day:MIN-MAX with MIN below MAX, both from " + range;
+        course = {SensorCourse::Day, 0, int(low), int(high)};
+        return "";
+    }
+    if (Lower(text) == "random") {
+        course = {SensorCourse::Random, 0, 0, 0};
+        return "";
+    }
+    double value = 0;
+    if (!FiniteNumber(text, value)) return Quoted(text) + " is neither a number nor 'random'";
+    const long rounded = std::lround(value * 10);
+    if (rounded < lowest || rounded > highest)
+        return "wants " + range + " (" + unit + ", what the sensor measures), random or day:MIN-MAX";
+    course = {SensorCourse::Fixed, int(rounded), 0, 0};
+    return "";
+}
+}  // namespace
+
+std::string FromText(const std::string& text, HumidityCourse& course) {
+    return CourseFromText(text, 0, 1000, "%RH", course);
 }
 
-CLI::Validator FrameBits(Dht22Settings& sensor) {
-    return {[&sensor](std::string& text) {
-                uint64_t bits = 0;
-                if (Lower(text) == "many-ones") {
-                    sensor.ManyOnes = true;
-                    return std::string();
-                }
-                if (text.size() != 10 || !HexDigits(text, bits))
-                    return "wants exactly 10 hex digits (5 bytes) or many-ones, not " + Quoted(text);
-                sensor.Frame = bits;
-                sensor.UseFrame = true;
-                return std::string();
-            },
-            "HEX|many-ones"};
+std::string FromText(const std::string& text, TemperatureCourse& course) {
+    return CourseFromText(text, -400, 800, "degrees C", course);
 }
 
-CLI::Validator FaultKind(Dht22Settings& sensor) {
-    const std::map<std::string, Dht22Fault> kinds{
+std::string FromText(const std::string& text, SensorFrame& frame) {
+    if (Lower(text) == "many-ones") {
+        frame = {true, 0};
+        return "";
+    }
+    uint64_t bits = 0;
+    if (text.size() != 10 || !HexDigits(text, bits))
+        return "wants exactly 10 hex digits (5 bytes) or many-ones, not " + Quoted(text);
+    frame = {false, bits};
+    return "";
+}
+
+std::string FromText(const std::string& text, SensorFault& fault) {
+    static const std::map<std::string, Dht22Fault> kinds{
         {"none", Dht22Fault::None}, {"silent", Dht22Fault::Silent}, {"stuck-low", Dht22Fault::StuckLow}};
-    return {[&sensor, kinds](std::string& text) {
-                const std::string lower = Lower(text);
-                if (lower.rfind("truncate:", 0) == 0) {
-                    std::string bits = lower.substr(9);
-                    if (!CLI::Range(0, 39)(bits).empty()) return "truncate:N wants 0 to 39 bits, not " + Quoted(text);
-                    CLI::detail::lexical_cast(bits, sensor.TruncatedBits);
-                    sensor.Fault = Dht22Fault::Truncated;
-                    return std::string();
-                }
-                std::string kind = text;  // the name in the table once it is found
-                if (!CLI::IsMember(kinds, CLI::ignore_case)(kind).empty())
-                    return "wants silent, stuck-low, truncate:N or none, not " + Quoted(text);
-                sensor.Fault = kinds.at(kind);
-                return std::string();
-            },
-            "silent|stuck-low|truncate:N|none"};
+    const std::string lower = Lower(text);
+    if (lower.rfind("truncate:", 0) == 0) {
+        std::string bits = lower.substr(9);
+        // CLI11 reads the count as it reads any number (0x10 is 16).
+        if (!CLI::Range(0, 39)(bits).empty()) return "truncate:N wants 0 to 39 bits, not " + Quoted(text);
+        fault.Kind = Dht22Fault::Truncated;
+        CLI::detail::lexical_cast(bits, fault.TruncatedBits);
+        return "";
+    }
+    std::string kind = text;  // the name in the table once it is found
+    if (!CLI::IsMember(kinds, CLI::ignore_case)(kind).empty())
+        return "wants silent, stuck-low, truncate:N or none, not " + Quoted(text);
+    fault = {kinds.at(kind), 0};
+    return "";
 }
 
-CLI::Validator OnOff(bool& value) {
-    const std::map<std::string, bool> words{{"on", true}, {"off", false}};
-    return {[&value, words](std::string& text) {
-                std::string word = text;  // the name in the table once it is found
-                if (!CLI::IsMember(words, CLI::ignore_case)(word).empty()) return std::string("wants on or off");
-                value = words.at(word);
-                return std::string();
-            },
-            "on|off"};
+std::string FromText(const std::string& text, SensorTiming& timing) {
+    static const std::map<std::string, Dht22Timing> timings{{"nominal", Dht22Timing::Nominal},
+                                                            {"slow", Dht22Timing::Slow}};
+    std::string name = text;  // the name in the table once it is found
+    if (!CLI::IsMember(timings, CLI::ignore_case)(name).empty()) return "wants nominal or slow";
+    timing.Levels = timings.at(name);
+    return "";
+}
+
+std::string FromText(const std::string& text, OnOff& value) {
+    static const std::map<std::string, bool> words{{"on", true}, {"off", false}};
+    std::string word = text;  // the word in the table once it is found
+    if (!CLI::IsMember(words, CLI::ignore_case)(word).empty()) return "wants on or off";
+    value.On = words.at(word);
+    return "";
 }
 
 CLI::Validator PcName() {
@@ -264,99 +271,65 @@ void UsePc(const PcProfile& profile, MachineSettings& settings) {
     settings.Pc = profile.Name;
 }
 
-CLI::Validator SensorTiming(Dht22Settings& sensor) {
-    const std::map<std::string, Dht22Timing> timings{{"nominal", Dht22Timing::Nominal}, {"slow", Dht22Timing::Slow}};
-    return {[&sensor, timings](std::string& text) {
-                std::string timing = text;  // the name in the table once it is found
-                if (!CLI::IsMember(timings, CLI::ignore_case)(timing).empty())
-                    return std::string("wants nominal or slow");
-                sensor.Timing = timings.at(timing);
-                return std::string();
-            },
-            "nominal|slow"};
+std::string FromText(const std::string& text, DiskSchedule::Window& window) {
+    double from = 0, to = 0;
+    if (!NumberPair(text, from, to) || from < 0 || to <= from || to > 1e9)
+        return "wants FROM-TO in emulated seconds with 0 <= FROM < TO <= 1000000000, e.g. 120-300, not " +
+               Quoted(text);
+    window = {WholePicoseconds(DoubleSeconds(from)), WholePicoseconds(DoubleSeconds(to))};
+    return "";
 }
 
-CLI::Validator SecondsWindow(std::vector<DiskSchedule::Window>& windows) {
-    return {[&windows](std::string& text) {
-                double from = 0, to = 0;
-                if (!NumberPair(text, from, to) || from < 0 || to <= from || to > 1e9)
-                    return "wants FROM-TO in emulated seconds with 0 <= FROM < TO <= 1000000000, e.g. 120-300, not " +
-                           Quoted(text);
-                windows.push_back({WholePicoseconds(DoubleSeconds(from)), WholePicoseconds(DoubleSeconds(to))});
-                return std::string();
-            },
-            "FROM-TO"};
+std::string FromText(const std::string& text, DiskSchedule::Swap& swap) {
+    const size_t colon = text.find(':');
+    double at = 0;
+    if (colon == std::string::npos || colon == 0 || !FiniteNumber(text.substr(0, colon), at) || at < 0 || at > 1e9)
+        return "wants SECONDS:DIR, e.g. 300:disk2, not " + Quoted(text);
+    std::string folder = text.substr(colon + 1);
+    if (!CLI::ExistingDirectory(folder).empty()) return Quoted(folder) + " is not a folder";
+    swap = {WholePicoseconds(DoubleSeconds(at)), folder};
+    return "";
 }
 
-CLI::Validator DiskSwap(std::vector<DiskSchedule::Swap>& swaps) {
-    return {[&swaps](std::string& text) {
-                const size_t colon = text.find(':');
-                double at = 0;
-                if (colon == std::string::npos || colon == 0 || !FiniteNumber(text.substr(0, colon), at) || at < 0 ||
-                    at > 1e9)
-                    return "wants SECONDS:DIR, e.g. 300:disk2, not " + Quoted(text);
-                std::string folder = text.substr(colon + 1);
-                if (!CLI::ExistingDirectory(folder).empty()) return Quoted(folder) + " is not a folder";
-                swaps.push_back({WholePicoseconds(DoubleSeconds(at)), folder});
-                return std::string();
-            },
-            "SECONDS:DIR"};
+std::string FromText(const std::string& text, StallSeries& series) {
+    std::vector<double> n;
+    const bool numbers = ColonNumbers(text, 2, 3, n);
+    const double periodMs = numbers ? n[0] : 0, us = numbers ? n[1] : 0, jitterMs = numbers ? n[2] : 0;
+    if (!numbers || periodMs < LeastStallPeriodMs || periodMs > MostStallPeriodMs || us < 0 ||
+        DoubleMicroseconds(us) >= DoubleMilliseconds(periodMs) || jitterMs < 0 || jitterMs >= periodMs)
+        return "wants PERIOD_MS:US[:JITTER_MS] with PERIOD_MS from 1 to 1000000, US from 0 to below "
+               "the period and JITTER_MS from 0 to below PERIOD_MS, e.g. 500:150 or 1000:15:200, not " +
+               Quoted(text);
+    series = {WholePicoseconds(DoubleMilliseconds(periodMs)), WholePicoseconds(DoubleMicroseconds(us)),
+              WholePicoseconds(DoubleMilliseconds(jitterMs))};
+    return "";
 }
 
-CLI::Validator StallSchedule(std::vector<StallSeries>& series) {
-    return {[&series](std::string& text) {
-                std::vector<double> n;
-                const bool numbers = ColonNumbers(text, 2, 3, n);
-                const double periodMs = numbers ? n[0] : 0, us = numbers ? n[1] : 0, jitterMs = numbers ? n[2] : 0;
-                if (!numbers || periodMs < LeastStallPeriodMs || periodMs > MostStallPeriodMs || us < 0 ||
-                    DoubleMicroseconds(us) >= DoubleMilliseconds(periodMs) || jitterMs < 0 || jitterMs >= periodMs)
-                    return "wants PERIOD_MS:US[:JITTER_MS] with PERIOD_MS from 1 to 1000000, US from 0 to below "
-                           "the period and JITTER_MS from 0 to below PERIOD_MS, e.g. 500:150 or 1000:15:200, not " +
-                           Quoted(text);
-                series.push_back({WholePicoseconds(DoubleMilliseconds(periodMs)),
-                                  WholePicoseconds(DoubleMicroseconds(us)),
-                                  WholePicoseconds(DoubleMilliseconds(jitterMs))});
-                return std::string();
-            },
-            "PERIOD_MS:US[:JITTER_MS]"};
+std::string FromText(const std::string& text, TypistSettings& typing) {
+    std::vector<double> n;
+    const bool numbers = ColonNumbers(text, 1, 2, n);
+    const double periodMs = numbers ? n[0] : 0, jitterMs = numbers ? n[1] : 0;
+    const std::chrono::milliseconds leastPeriod = std::chrono::floor<std::chrono::milliseconds>(Typist::LeastPeriod);
+    const double least = double(leastPeriod.count());
+    if (!numbers || periodMs < least || periodMs > MostStallPeriodMs || jitterMs < 0 || jitterMs > periodMs - least)
+        return "wants PERIOD_MS[:JITTER_MS] with PERIOD_MS from 200 to 1000000 and JITTER_MS from 0 to "
+               "PERIOD_MS - 200, e.g. 300 or 300:100, not " +
+               Quoted(text);
+    typing = {WholePicoseconds(DoubleMilliseconds(periodMs)), WholePicoseconds(DoubleMilliseconds(jitterMs))};
+    return "";
 }
 
-CLI::Validator KeyEvery(TypistSettings& typing) {
-    return {[&typing](std::string& text) {
-                std::vector<double> n;
-                const bool numbers = ColonNumbers(text, 1, 2, n);
-                const double periodMs = numbers ? n[0] : 0, jitterMs = numbers ? n[1] : 0;
-                const std::chrono::milliseconds leastPeriod = std::chrono::floor<std::chrono::milliseconds>(Typist::LeastPeriod);
-                const double least = double(leastPeriod.count());
-                if (!numbers || periodMs < least || periodMs > MostStallPeriodMs || jitterMs < 0 ||
-                    jitterMs > periodMs - least)
-                    return "wants PERIOD_MS[:JITTER_MS] with PERIOD_MS from 200 to 1000000 and JITTER_MS from 0 to "
-                           "PERIOD_MS - 200, e.g. 300 or 300:100, not " +
-                           Quoted(text);
-                typing = {WholePicoseconds(DoubleMilliseconds(periodMs)),
-                          WholePicoseconds(DoubleMilliseconds(jitterMs))};
-                return std::string();
-            },
-            "PERIOD_MS[:JITTER_MS]"};
-}
-
-CLI::Validator ClockStart(MachineSettings& settings) {
-    return {[&settings](std::string& text) {
-                int y, mo, d, h, mi, s;
-                char tail;
-                if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6 ||
-                    mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 ||
-                    std::chrono::year{y} < FirstDosYear || std::chrono::year{y} > LastDosYear)
-                    return "wants YYYY-MM-DDTHH:MM:SS with a year 1980-2099, not " + Quoted(text);
-                const CalendarDate date = std::chrono::year{y} / mo / d;
-                if (!IsDosDate(date)) return text + " is not a date";
-                settings.Date = date;
-                settings.Hour = h;
-                settings.Minute = mi;
-                settings.Second = s;
-                return std::string();
-            },
-            "YYYY-MM-DDTHH:MM:SS"};
+std::string FromText(const std::string& text, ClockStart& clock) {
+    int y, mo, d, h, mi, s;
+    char tail;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6 || mo < 1 ||
+        mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 ||
+        std::chrono::year{y} < FirstDosYear || std::chrono::year{y} > LastDosYear)
+        return "wants YYYY-MM-DDTHH:MM:SS with a year 1980-2099, not " + Quoted(text);
+    const CalendarDate date = std::chrono::year{y} / mo / d;
+    if (!IsDosDate(date)) return text + " is not a date";
+    clock = {date, h, mi, s};
+    return "";
 }
 
 CLI::Validator Folder() {
@@ -366,30 +339,23 @@ CLI::Validator Folder() {
             "DIR"};
 }
 
-bool ParseSensor(const std::string& text, std::array<Wiring, 4>& wirings, std::array<std::string, 4>& captureFiles,
-                 std::string& error) {
-    std::string lower = Lower(text);
+SensorWiring::SensorWiring(const std::string& text) : Given(text) {
+    const std::string lower = Lower(text);
     if (lower.size() < 6 || lower.compare(0, 3, "com") != 0 || lower[4] != '=' || lower[3] < '1' || lower[3] > '4') {
-        error = "--sensor wants COMn=dht22|open|none|capture:FILE, not '" + text + "'";
-        return false;
+        Refusal = "--sensor wants COMn=dht22|open|none|capture:FILE, not '" + text + "'";
+        return;
     }
-    const int port = lower[3] - '1';
-    std::string kind = lower.substr(5);
-    std::string file;
-    Wiring wiring;
-    if (kind == "dht22") wiring = Wiring::Dht22;
-    else if (kind == "open") wiring = Wiring::Open;
-    else if (kind == "none") wiring = Wiring::None;
+    Port = lower[3] - '1';
+    const std::string kind = lower.substr(5);
+    if (kind == "dht22") Kind = Wiring::Dht22;
+    else if (kind == "open") Kind = Wiring::Open;
+    else if (kind == "none") Kind = Wiring::None;
     else if (kind.rfind("capture:", 0) == 0 && kind.size() > 8) {
-        wiring = Wiring::Dht22;
-        file = text.substr(5 + 8);  // the name as given, not lower-cased
+        Kind = Wiring::Dht22;
+        CaptureFile = text.substr(5 + 8);  // the name as given, not lower-cased
     } else {
-        error = "--sensor: unknown kind '" + text.substr(5) + "' (dht22, open, none or capture:FILE)";
-        return false;
+        Refusal = "--sensor: unknown kind '" + text.substr(5) + "' (dht22, open, none or capture:FILE)";
     }
-    wirings[port] = wiring;
-    captureFiles[port] = file;
-    return true;
 }
 
 void SetClockToHostTime(MachineSettings& settings) {

@@ -2,6 +2,8 @@
 // wherever they stand; the refusals in the bench's own words; ./run's form.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "bench/commandline.hpp"
 #include "bench/pcs.hpp"
 
@@ -69,6 +71,9 @@ TEST(CommandLine, RefusesInOneLineThatSaysWhatToDo) {
          "The following argument was not expected: --humidty (pcsim --help lists the options)"},
         {{"--pc", "486", "x.com"}, "--pc: wants one of 386sx-16, 386dx-33, 486dx2-66, p100, p200, p3-800, p3-800-usb"},
         {{"--sensor", "COM2=dht22", "x.com"}, "--sensor COM2=dht22: the BIOS table has no COM2 (--ports gives 0 for it)"},
+        {{"--sensor", "COM5=open", "x.com"}, "--sensor wants COMn=dht22|open|none|capture:FILE, not 'COM5=open'"},
+        // A --sensor is refused once the rest of the line is read.
+        {{"--sensor", "COM1=loud", "--humidity", "damp", "x.com"}, "--humidity: 'damp' is neither a number nor 'random'"},
         {{"--keys", "snap", "x.com"}, "--keys: 'snap' writes into --snapshots DIR, which is not given"},
     };
     for (const auto& c : cases) {
@@ -77,6 +82,47 @@ TEST(CommandLine, RefusesInOneLineThatSaysWhatToDo) {
         EXPECT_EQ(Parse(c.Args, line, refusal), Parsed::Refused);
         EXPECT_EQ(refusal, c.Refusal);
     }
+}
+
+TEST(CommandLine, TheValuesReadGoIntoTheSettings) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const std::string late = "9:" + folder, early = "3:" + folder;
+    CommandLine line;
+    std::string refusal;
+    ASSERT_EQ(Parse({"--ports", "3F8,2F8,0,0", "--sensor", "COM2=capture:Rec.vcd", "--sensor", "COM1=open",
+                     "--humidity", "random", "--temperature", "day:10-20", "--frame", "028C015FEE",
+                     "--sensor-timing", "slow", "--fault", "truncate:12", "--clock", "2024-02-29T23:59:58",
+                     "--disk-out", "120-300", "--write-protected", "5-6", "--swap-disk", late.c_str(),
+                     "--swap-disk", early.c_str(), "--key-irq", "on", "--key-every", "300:100", "--keys", "",
+                     "x.com"},
+                    line, refusal),
+              Parsed::Run)
+        << refusal;
+    const MachineSettings& settings = line.Settings;
+    EXPECT_EQ(settings.Ports, (std::array<uint16_t, 4>{0x3F8, 0x2F8, 0, 0}));
+    EXPECT_EQ(settings.Wirings, (std::array<Wiring, 4>{Wiring::Open, Wiring::Dht22, Wiring::None, Wiring::None}));
+    EXPECT_EQ(line.CaptureFiles, (std::array<std::string, 4>{"", "Rec.vcd", "", ""}));
+    const Dht22Settings& sensor = settings.Sensor;
+    EXPECT_TRUE(sensor.RandomHumidity);
+    EXPECT_TRUE(sensor.DayTemperature);
+    EXPECT_EQ(sensor.TemperatureMin, 100);
+    EXPECT_EQ(sensor.TemperatureMax, 200);
+    EXPECT_TRUE(sensor.UseFrame);
+    EXPECT_EQ(sensor.Frame, 0x028C015FEEu);
+    EXPECT_EQ(sensor.Timing, Dht22Timing::Slow);
+    EXPECT_EQ(sensor.Fault, Dht22Fault::Truncated);
+    EXPECT_EQ(sensor.TruncatedBits, 12u);
+    EXPECT_TRUE(settings.Date == std::chrono::year{2024} / 2 / 29);
+    EXPECT_EQ(settings.Second, 58);
+    ASSERT_EQ(settings.Disk.Out.size(), 1u);
+    EXPECT_EQ(settings.Disk.Out[0].To, 300s);
+    ASSERT_EQ(settings.Disk.WriteProtected.size(), 1u);
+    EXPECT_EQ(settings.Disk.WriteProtected[0].From, 5s);
+    ASSERT_EQ(settings.Disk.Swaps.size(), 2u);
+    EXPECT_EQ(settings.Disk.Swaps[0].At, 3s);  // in the order of their moments
+    EXPECT_TRUE(settings.KeyIrq);
+    EXPECT_EQ(settings.Typing.Period, 300ms);
+    EXPECT_EQ(settings.Typing.Jitter, 100ms);
 }
 
 TEST(CommandLine, TakesRunsFormWithItsOwnProgram) {

@@ -1,6 +1,6 @@
-// pcsim's option validators: the texts each option takes and what it reads
-// from them into the settings, and the texts it refuses with a message that
-// says what it wants.
+// pcsim's option values: the texts each option takes and the typed value it
+// reads from them, and the texts it refuses with a message that says what
+// it wants.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,21 +18,21 @@ namespace {
 const std::string Tmp = std::filesystem::temp_directory_path().string();
 
 // The message the option's validator gives for TEXT ("" when it takes it).
-std::string Checked(MachineSettings& settings, const std::string& option, std::string text) {
+std::string Checked(const std::string& option, std::string text) {
     const std::map<std::string, std::function<CLI::Validator()>> validators{
         {"--mips", [] { return Within(0.01, 1000, "wants 0.01 to 1000"); }},
-        {"--ports", [&] { return PortTable(settings.Ports); }},
-        {"--humidity", [&] { return SensorValue(settings.Sensor, Quantity::Humidity); }},
-        {"--temperature", [&] { return SensorValue(settings.Sensor, Quantity::Temperature); }},
-        {"--frame", [&] { return FrameBits(settings.Sensor); }},
-        {"--fault", [&] { return FaultKind(settings.Sensor); }},
-        {"--sensor-timing", [&] { return SensorTiming(settings.Sensor); }},
-        {"--key-irq", [&] { return OnOff(settings.KeyIrq); }},
-        {"--disk-out", [&] { return SecondsWindow(settings.Disk.Out); }},
-        {"--swap-disk", [&] { return DiskSwap(settings.Disk.Swaps); }},
-        {"--stall", [&] { return StallSchedule(settings.Stalls); }},
-        {"--key-every", [&] { return KeyEvery(settings.Typing); }},
-        {"--clock", [&] { return ClockStart(settings); }},
+        {"--ports", [] { return ReadsAs<PortTable>(""); }},
+        {"--humidity", [] { return ReadsAs<HumidityCourse>(""); }},
+        {"--temperature", [] { return ReadsAs<TemperatureCourse>(""); }},
+        {"--frame", [] { return ReadsAs<SensorFrame>(""); }},
+        {"--fault", [] { return ReadsAs<SensorFault>(""); }},
+        {"--sensor-timing", [] { return ReadsAs<SensorTiming>(""); }},
+        {"--key-irq", [] { return ReadsAs<OnOff>(""); }},
+        {"--disk-out", [] { return ReadsAs<DiskSchedule::Window>(""); }},
+        {"--swap-disk", [] { return ReadsAs<DiskSchedule::Swap>(""); }},
+        {"--stall", [] { return ReadsAs<StallSeries>(""); }},
+        {"--key-every", [] { return ReadsAs<TypistSettings>(""); }},
+        {"--clock", [] { return ReadsAs<ClockStart>(""); }},
         {"--drive", [] { return Folder(); }},
         {"--jitter", [] { return WholeNumber(1000, "wants 0 to 1000"); }},
         {"--pc", [] { return PcName(); }},
@@ -159,61 +159,94 @@ const Form Forms[] = {
 
 TEST(Options, EachValidatorTakesItsFormAndSaysWhatItWants) {
     for (const Form& c : Forms) {
-        MachineSettings settings;
-        const std::string message = Checked(settings, c.Option, c.Text);
+        const std::string message = Checked(c.Option, c.Text);
         if (c.Message.empty()) EXPECT_EQ(message, "") << c.Option << " " << c.Text;
         else EXPECT_NE(message.find(c.Message), std::string::npos) << c.Option << " " << c.Text << ": " << message;
     }
 }
 
-TEST(Options, TheValidatorsReadWhatTheyTakeIntoTheSettings) {
-    MachineSettings settings;
-    for (const auto& [option, text] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"--ports", "3f8,2F8,0,0"},
-             {"--humidity", "day:40-60.06"},
-             {"--temperature", "-12.34"},
-             {"--frame", "028C015FEE"},
-             {"--fault", "truncate:12"},
-             {"--sensor-timing", "slow"},
-             {"--disk-out", "120-300.5"},
-             {"--disk-out", "1e3-2e3"},
-             {"--swap-disk", "1.5:" + Tmp},
-             {"--stall", "250:300"},
-             {"--stall", "1000:12.5:100"},
-             {"--key-every", "350.5:20"},
-             {"--clock", "2024-02-29T23:59:58"}}) {
-        ASSERT_EQ(Checked(settings, option, text), "") << option << " " << text;
+// As CLI11 converts an option's text: through the type's operator>>.
+template <class T>
+T Converted(const std::string& text) {
+    T value;
+    EXPECT_TRUE(CLI::detail::lexical_cast(text, value)) << text;
+    return value;
+}
+
+TEST(Options, EachTextIsReadIntoItsTypedValue) {
+    EXPECT_EQ(Converted<PortTable>("3f8,2F8,0,0").Bases, (std::array<uint16_t, 4>{0x3F8, 0x2F8, 0, 0}));
+    const SensorCourse day = Converted<HumidityCourse>("day:40-60.06");
+    EXPECT_EQ(day.What, SensorCourse::Day);
+    EXPECT_EQ(day.Min, 400);
+    EXPECT_EQ(day.Max, 601);
+    const SensorCourse fixed = Converted<TemperatureCourse>("-12.34");
+    EXPECT_EQ(fixed.What, SensorCourse::Fixed);
+    EXPECT_EQ(fixed.Tenths, -123);
+    EXPECT_EQ(Converted<TemperatureCourse>("Random").What, SensorCourse::Random);
+    const SensorFrame frame = Converted<SensorFrame>("028C015FEE");
+    EXPECT_FALSE(frame.ManyOnes);
+    EXPECT_EQ(frame.Bits, 0x028C015FEEu);
+    EXPECT_TRUE(Converted<SensorFrame>("many-ones").ManyOnes);
+    const SensorFault fault = Converted<SensorFault>("truncate:12");
+    EXPECT_EQ(fault.Kind, Dht22Fault::Truncated);
+    EXPECT_EQ(fault.TruncatedBits, 12u);
+    EXPECT_EQ(Converted<SensorFault>("Stuck-Low").Kind, Dht22Fault::StuckLow);
+    EXPECT_EQ(Converted<SensorTiming>("slow").Levels, Dht22Timing::Slow);
+    EXPECT_TRUE(Converted<OnOff>("ON").On);
+    EXPECT_FALSE(Converted<OnOff>("off").On);
+    const DiskSchedule::Window window = Converted<DiskSchedule::Window>("120-300.5");
+    EXPECT_EQ(window.From, 120s);
+    EXPECT_EQ(window.To, 300s + 500ms);
+    EXPECT_EQ(Converted<DiskSchedule::Window>("1e3-2e3").From, 1000s);
+    const DiskSchedule::Swap swap = Converted<DiskSchedule::Swap>("1.5:" + Tmp);
+    EXPECT_EQ(swap.At, 1500ms);
+    EXPECT_EQ(swap.Folder, Tmp);
+    const TypistSettings typing = Converted<TypistSettings>("350.5:20");
+    EXPECT_EQ(typing.Period, 350ms + 500us);
+    EXPECT_EQ(typing.Jitter, 20ms);
+    const StallSeries stall = Converted<StallSeries>("1000:12.5:100");
+    EXPECT_EQ(stall.Period, 1000ms);
+    EXPECT_EQ(stall.Length, 12us + 500ns);
+    EXPECT_EQ(stall.Jitter, 100ms);
+    EXPECT_EQ(Converted<StallSeries>("250:300").Jitter, 0s);
+    const ClockStart clock = Converted<ClockStart>("2024-02-29T23:59:58");
+    EXPECT_TRUE(clock.Date == std::chrono::year{2024} / 2 / 29);
+    EXPECT_EQ(clock.Hour * 3600 + clock.Minute * 60 + clock.Second, 86398);
+}
+
+TEST(Options, ATextItsValidatorRefusesIsNoValueEither) {
+    HumidityCourse humidity;
+    EXPECT_FALSE(CLI::detail::lexical_cast("damp", humidity));
+    StallSeries stall;
+    EXPECT_FALSE(CLI::detail::lexical_cast("10:5:", stall));
+}
+
+TEST(Options, ASensorIsAPortAndWhatIsWiredToItOrWhyNot) {
+    const struct {
+        std::string Text;
+        int Port;
+        Wiring Kind;
+        std::string CaptureFile, Refusal;
+    } cases[] = {
+        {"COM1=dht22", 0, Wiring::Dht22, "", ""},
+        {"com4=OPEN", 3, Wiring::Open, "", ""},
+        {"Com2=None", 1, Wiring::None, "", ""},
+        {"COM3=Capture:Rec/Answers.SR", 2, Wiring::Dht22, "Rec/Answers.SR", ""},
+        {"COM1=capture:", 0, Wiring::None, "", "--sensor: unknown kind 'capture:' (dht22, open, none or capture:FILE)"},
+        {"COM2=loud", 1, Wiring::None, "", "--sensor: unknown kind 'loud' (dht22, open, none or capture:FILE)"},
+        {"COM5=dht22", 0, Wiring::None, "", "--sensor wants COMn=dht22|open|none|capture:FILE, not 'COM5=dht22'"},
+        {"COM1:open", 0, Wiring::None, "", "--sensor wants COMn=dht22|open|none|capture:FILE, not 'COM1:open'"},
+        {"", 0, Wiring::None, "", "--sensor wants COMn=dht22|open|none|capture:FILE, not ''"},
+    };
+    for (const auto& c : cases) {
+        const SensorWiring wiring(c.Text);
+        EXPECT_EQ(wiring.Refusal, c.Refusal) << c.Text;
+        if (!c.Refusal.empty()) continue;
+        EXPECT_EQ(wiring.Port, c.Port) << c.Text;
+        EXPECT_EQ(wiring.Kind, c.Kind) << c.Text;
+        EXPECT_EQ(wiring.CaptureFile, c.CaptureFile) << c.Text;
+        EXPECT_EQ(wiring.Given, c.Text);
     }
-    EXPECT_EQ(settings.Ports, (std::array<uint16_t, 4>{0x3F8, 0x2F8, 0, 0}));
-    const Dht22Settings& sensor = settings.Sensor;
-    EXPECT_TRUE(sensor.DayHumidity);
-    EXPECT_EQ(sensor.HumidityMin, 400);
-    EXPECT_EQ(sensor.HumidityMax, 601);
-    EXPECT_FALSE(sensor.DayTemperature || sensor.RandomTemperature);
-    EXPECT_EQ(sensor.TemperatureTenths, -123);
-    EXPECT_TRUE(sensor.UseFrame);
-    EXPECT_EQ(sensor.Frame, 0x028C015FEEu);
-    EXPECT_EQ(sensor.Fault, Dht22Fault::Truncated);
-    EXPECT_EQ(sensor.TruncatedBits, 12u);
-    EXPECT_EQ(sensor.Timing, Dht22Timing::Slow);
-    ASSERT_EQ(settings.Disk.Out.size(), 2u);
-    EXPECT_EQ(settings.Disk.Out[0].From, 120s);
-    EXPECT_EQ(settings.Disk.Out[0].To, 300s + 500ms);
-    EXPECT_EQ(settings.Disk.Out[1].From, 1000s);
-    ASSERT_EQ(settings.Disk.Swaps.size(), 1u);
-    EXPECT_EQ(settings.Disk.Swaps[0].At, 1500ms);
-    EXPECT_EQ(settings.Disk.Swaps[0].Folder, Tmp);
-    EXPECT_EQ(settings.Typing.Period, 350ms + 500us);
-    EXPECT_EQ(settings.Typing.Jitter, 20ms);
-    ASSERT_EQ(settings.Stalls.size(), 2u);
-    EXPECT_EQ(settings.Stalls[0].Period, 250ms);
-    EXPECT_EQ(settings.Stalls[0].Length, 300us);
-    EXPECT_EQ(settings.Stalls[0].Jitter, 0s);
-    EXPECT_EQ(settings.Stalls[1].Period, 1000ms);
-    EXPECT_EQ(settings.Stalls[1].Length, 12us + 500ns);
-    EXPECT_EQ(settings.Stalls[1].Jitter, 100ms);
-    EXPECT_TRUE(settings.Date == std::chrono::year{2024} / 2 / 29);
-    EXPECT_EQ(settings.Hour * 3600 + settings.Minute * 60 + settings.Second, 86398);
 }
 
 // The rows of bench/README.md's "Named PCs" table: | `NAME` | MIPS | IO_NS |
