@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "bench/time.hpp"
 
@@ -29,6 +30,18 @@ struct EventSource {
     virtual Picoseconds Fire(Picoseconds now) = 0;
     // Whether its event can end a wait.
     virtual bool EndsWait() const { return true; }
+};
+
+// A source made of a driver's own functions: when it acts next, and what it
+// does then (nothing, when Take is empty).
+struct EventFunctions final : EventSource {
+    std::function<Picoseconds(bool waiting)> Next;
+    std::function<Picoseconds(Picoseconds now)> Take;
+    bool Ends = true;
+
+    Picoseconds NextEvent(bool waiting) const override { return Next(waiting); }
+    Picoseconds Fire(Picoseconds now) override { return Take ? Take(now) : Picoseconds{}; }
+    bool EndsWait() const override { return Ends; }
 };
 
 class EventSchedule {

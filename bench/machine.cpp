@@ -56,13 +56,7 @@ Machine::Machine(const MachineSettings& settings)
     }
     Pc.Ports = settings.Ports;
     Pc.KeyIrq = settings.KeyIrq;
-    // In the order they fire: a stall first, so that the timer edges in it
-    // go after it; the typist's keys before the ticks that may read them.
-    for (EventSource* source : {static_cast<EventSource*>(&StallEvents_), static_cast<EventSource*>(&TypistEvents_),
-                                &Pc.TimerEdges(), static_cast<EventSource*>(&LimitEvents_),
-                                static_cast<EventSource*>(&PaceEvents_), static_cast<EventSource*>(&ScriptEvents_)}) {
-        Pc.Events.Add(*source);
-    }
+    AddEventSources();
     if (settings.Keys) Script.emplace(*settings.Keys);
     Trace_ = std::getenv("PCSIM_TRACE") != nullptr;
     Pc.TheDos.IdleAtKeyboard = [this] { return IdleAtKeyboard(); };

@@ -273,32 +273,11 @@ private:
     Stalls Stalls_;  // --stall: the moments the CPU stops
     Typist Typist_;  // --key-every
 
-    // The machine's own sources of future events, beside the board's timer.
-    struct Events final : EventSource {
-        using Next = Picoseconds (Machine::*)(bool waiting) const;
-        using Take = Picoseconds (Machine::*)(Picoseconds now);
-        Events(Machine& machine, Next next, Take take, bool endsWait = true)
-            : M(machine), NextOf(next), TakeOf(take), Ends(endsWait) {}
-        Picoseconds NextEvent(bool waiting) const override { return (M.*NextOf)(waiting); }
-        Picoseconds Fire(Picoseconds now) override { return TakeOf ? (M.*TakeOf)(now) : Picoseconds{}; }
-        bool EndsWait() const override { return Ends; }
-        Machine& M;
-        Next NextOf;
-        Take TakeOf;
-        bool Ends;
-    };
-    Picoseconds NextStall(bool) const { return Stalls_.NextStart(); }
-    Picoseconds TakeStalls(Picoseconds now);
-    Picoseconds NextPress(bool) const { return Typist_.NextEvent(); }
-    Picoseconds TakePresses(Picoseconds now);
-    Picoseconds TimeLimit(bool) const { return Settings.Until; }
-    Picoseconds NextPace(bool) const { return Front ? Now() + PaceSlice : Never; }
-    Picoseconds ScriptResumes(bool waiting) const;
-    Events StallEvents_{*this, &Machine::NextStall, &Machine::TakeStalls, false};
-    Events TypistEvents_{*this, &Machine::NextPress, &Machine::TakePresses};
-    Events LimitEvents_{*this, &Machine::TimeLimit, nullptr};
-    Events PaceEvents_{*this, &Machine::NextPace, nullptr};
-    Events ScriptEvents_{*this, &Machine::ScriptResumes, nullptr};
+    // The machine's own sources of future events, beside the board's
+    // timer: the stalls, the typist, the time limit, the front end's pacing
+    // and the key script (machine_time.cpp).
+    std::array<EventFunctions, 5> Events_;
+    void AddEventSources();
 
     IdleDetector Idle_{Pc.Mem};  // the loop check of idle skipping
     StorePath Stores_;

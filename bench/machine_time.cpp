@@ -7,26 +7,39 @@ namespace Bench {
 using namespace Parts;
 
 // The sources of future events beside the board's timer (see
-// EventSchedule): the time limit, the stalls, the typist, the front end's
-// pacing and the key script. Waiting, a key-script wait ends one (a wait
-// that is over counts only once the program has asked for a key again); a
-// stall cannot end a wait, but a jump stops at its start.
-Picoseconds Machine::ScriptResumes(bool waiting) const {
-    return waiting && Script && Script->ResumeAt() > Now() ? Script->ResumeAt() : Never;
-}
-
-// The stalls due: the clock moves on by each, no instruction runs; the
-// devices see the time at their next access, the timer edges in a stall
-// raise IRQ 0 once it is over. A stall ends at the time limit at the latest.
-Picoseconds Machine::TakeStalls(Picoseconds now) {
-    Picoseconds taken{};
-    while (now + taken >= Stalls_.NextStart() && now + taken < Settings.Until) taken += Stalls_.Take(Settings.Until - now - taken);
-    return taken;
-}
-
-Picoseconds Machine::TakePresses(Picoseconds now) {
-    Typist_.TakeDue(now, Pc.Keys, Script && Script->WantsIdle(now));
-    return {};
+// EventSchedule), in the order they fire: a stall first, so that the timer
+// edges in it go after it; the typist's keys before the ticks that may read
+// them. A stall is the clock moving on by its length with no instruction
+// run (the devices see the time at their next access); it ends at the time
+// limit at the latest, and cannot end a wait, but a jump stops at its
+// start. Waiting, a key-script wait ends one (a wait that is over counts
+// only once the program has asked for a key again).
+void Machine::AddEventSources() {
+    EventFunctions& stalls = Events_[0];
+    stalls.Next = [this](bool) { return Stalls_.NextStart(); };
+    stalls.Take = [this](Picoseconds now) {
+        Picoseconds taken{};
+        while (now + taken >= Stalls_.NextStart() && now + taken < Settings.Until) {
+            taken += Stalls_.Take(Settings.Until - now - taken);
+        }
+        return taken;
+    };
+    stalls.Ends = false;
+    EventFunctions& typist = Events_[1];
+    typist.Next = [this](bool) { return Typist_.NextEvent(); };
+    typist.Take = [this](Picoseconds now) {
+        Typist_.TakeDue(now, Pc.Keys, Script && Script->WantsIdle(now));
+        return Picoseconds{};
+    };
+    Events_[2].Next = [this](bool) { return Settings.Until; };
+    Events_[3].Next = [this](bool) { return Front ? Now() + PaceSlice : Never; };
+    Events_[4].Next = [this](bool waiting) {
+        return waiting && Script && Script->ResumeAt() > Now() ? Script->ResumeAt() : Never;
+    };
+    Pc.Events.Add(stalls);
+    Pc.Events.Add(typist);
+    Pc.Events.Add(Pc.TimerEdges());
+    for (size_t i = 2; i < Events_.size(); ++i) Pc.Events.Add(Events_[i]);
 }
 
 void Machine::UpdateStopAt() {
