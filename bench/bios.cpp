@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bench/pic.hpp"
 #include "bench_rom.hpp"
 
 namespace Bench {
@@ -21,6 +22,14 @@ static_assert(Rom::ShiftKeys - Rom::PlainKeys == 2 * Bios::KeyTableScans);
 static_assert(Rom::KeypadDigits - Rom::AltKeys == 2 * Bios::KeyTableScans);
 static_assert(Rom::WorkNopEnd - Rom::WorkNop == 1 && Rom::WorkLoopEnd <= sizeof(Rom::Work));
 static_assert(Rom::WorkLoop < Rom::WorkLoopCount && Rom::WorkLoopCount + 4 <= Rom::WorkLoopEnd);
+// The data area's fields and the ports the ROM's code uses.
+static_assert(Rom::DataSegment == Bios::DataSegment && Rom::ShiftState == Bios::ShiftState);
+static_assert(Rom::KeyBufferHead == Bios::KeyBufferHead && Rom::KeyBufferTail == Bios::KeyBufferTail);
+static_assert(Rom::KeyBufferStart == Bios::KeyBufferStart && Rom::KeyBufferEnd == Bios::KeyBufferEnd);
+static_assert(Rom::BreakFlag == Bios::BreakFlag && Rom::TickCount == Bios::TickCount);
+static_assert(Rom::MidnightFlag == Bios::MidnightFlag);
+static_assert(Rom::PicCommand == PicCommandPort && Rom::EndOfInterrupt == Pic::NonSpecificEoi);
+static_assert(Rom::KbcData == KeyDataPort && Rom::KbcStatus == KeyStatusPort);
 // The timer handler with the most work put into it still ends before the
 // next entry point.
 static_assert(Rom::TimerHandlerEnd + (Rom::WorkLoopEnd - Rom::WorkLoop) <= Rom::CriticalReturn);

@@ -52,6 +52,12 @@
         .set scan_keypad_last,  0x52   # ... Ins / 0
         .set key_table_scans,  0x59    # the tables cover scan codes 00h-58h
 
+# The bench's C++ knows these too (bios.hpp, pcfacts.hpp): exported, so
+# that bios.cpp checks that both say the same.
+        .globl shift_state, key_buffer_head, key_buffer_tail, key_buffer_start, key_buffer_end
+        .globl break_flag, tick_count, midnight_flag, data_segment
+        .globl pic_command, end_of_interrupt, kbc_data, kbc_status
+
         .text
 
 # ---------------------------------------------------------------------------
