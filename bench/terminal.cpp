@@ -80,27 +80,27 @@ Terminal::~Terminal() {
     sigaction(SIGCONT, &FormerContinue, nullptr);
 }
 
-int Terminal::KeyWordOf(int curses) {
+std::optional<Key> Terminal::KeyOf(int curses) {
     switch (curses) {
-    case KEY_UP: return 0x4800;
-    case KEY_DOWN: return 0x5000;
-    case KEY_LEFT: return 0x4B00;
-    case KEY_RIGHT: return 0x4D00;
-    case KEY_HOME: return 0x4700;
-    case KEY_END: return 0x4F00;
-    case KEY_PPAGE: return 0x4900;
-    case KEY_NPAGE: return 0x5100;
-    case KEY_IC: return 0x5200;
-    case KEY_DC: return 0x5300;
-    case KEY_BACKSPACE: return 0x0E08;
-    case KEY_ENTER: return 0x1C0D;
-    case KEY_F(11): return BreakKey;
-    case KEY_F(12): return QuitKey;
+    case KEY_UP: return Key::Of(0x4800);
+    case KEY_DOWN: return Key::Of(0x5000);
+    case KEY_LEFT: return Key::Of(0x4B00);
+    case KEY_RIGHT: return Key::Of(0x4D00);
+    case KEY_HOME: return Key::Of(0x4700);
+    case KEY_END: return Key::Of(0x4F00);
+    case KEY_PPAGE: return Key::Of(0x4900);
+    case KEY_NPAGE: return Key::Of(0x5100);
+    case KEY_IC: return Key::Of(0x5200);
+    case KEY_DC: return Key::Of(0x5300);
+    case KEY_BACKSPACE: return Key::Of(0x0E08);
+    case KEY_ENTER: return Key::Of(0x1C0D);
+    case KEY_F(11): return Key::CtrlBreak();
+    case KEY_F(12): return Key::Quit();
     default:
         break;
     }
-    if (curses >= KEY_F(1) && curses <= KEY_F(10)) return 0x3B00 + ((curses - KEY_F(1)) << 8);
-    return 0;
+    if (curses >= KEY_F(1) && curses <= KEY_F(10)) return Key::Of(uint16_t(0x3B00 + ((curses - KEY_F(1)) << 8)));
+    return std::nullopt;
 }
 
 void Terminal::Draw(const Machine& machine) {
@@ -146,12 +146,10 @@ bool Terminal::ReadTyped() {
         }
         typed = true;
         if (ch < 256) {  // bytes go to the translation as they come
-            Typed_.push_back(ch);
+            Typed_.push_back(TerminalCode::Of(uint8_t(ch)));
             continue;
         }
-        const int word = KeyWordOf(ch);
-        if (word == QuitKey || word == BreakKey) Typed_.push_back(word);
-        else if (word > 0) Typed_.push_back(Typed::Word(uint16_t(word)));
+        if (const std::optional<Key> key = KeyOf(ch)) Typed_.push_back(TerminalCode::Of(*key));
         else beep();  // a key the PC does not have
     }
     return typed;
@@ -175,7 +173,7 @@ bool Terminal::Pace(Machine& machine) {
     }
     if (ReadTyped()) LastTyped_ = host;
     if (TranslateTyped(Typed_, Waiting_, host - LastTyped_ >= EscDelay) > 0) beep();
-    if (std::find(Waiting_.begin(), Waiting_.end(), Typed::Quit) != Waiting_.end()) return false;
+    if (std::find(Waiting_.begin(), Waiting_.end(), Key::Quit()) != Waiting_.end()) return false;
     FeedKeys(Waiting_, machine.Pc.Keys);
     if (host - LastDraw_ >= DrawInterval) {
         Draw(machine);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "bench/machine.hpp"
@@ -41,11 +42,9 @@ public:
     ~Terminal() override;
     bool Pace(Machine& machine) override;
 
-    // The BIOS key word of one of the keys ncurses knows itself (codes from
-    // 256 on), 0 for none, QuitKey for F12, BreakKey for F11.
-    static constexpr int QuitKey = Typed::Quit;
-    static constexpr int BreakKey = Typed::Break;
-    static int KeyWordOf(int curses);
+    // The key of one of the keys ncurses knows itself (codes from 256 on),
+    // none for a key the PC does not have; F11 is Ctrl-Break, F12 the quit.
+    static std::optional<Key> KeyOf(int curses);
 
 private:
     void Draw(const Machine& machine);
@@ -60,8 +59,8 @@ private:
     std::chrono::steady_clock::time_point LastTyped_;
     bool Started_ = false;
     bool Colour16_ = false;
-    std::deque<int> Typed_;    // the terminal's codes not yet translated
-    std::deque<int> Waiting_;  // key words that have not fitted into the BIOS buffer yet
+    std::deque<TerminalCode> Typed_;  // the terminal's codes not yet translated
+    std::deque<Key> Waiting_;         // keys that have not fitted into the BIOS buffer yet
 };
 
 }  // namespace Bench

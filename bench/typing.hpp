@@ -4,7 +4,7 @@
 //
 // The terminal gives bytes (UTF-8 for anything beyond ASCII) and, for the
 // keys it knows itself (arrows, function keys), codes from 256 on that the
-// front end turns into key words first (Typed::Word). Nothing typed is lost
+// front end turns into Keys first (TerminalCode). Nothing typed is lost
 // for what comes before it:
 // - An Alt or Meta key comes from a terminal as Esc followed by the key: an
 //   Esc with a letter, a digit, '-' or '=' right behind it in the same
@@ -33,26 +33,31 @@
 
 namespace Bench {
 
-struct Typed {
-    static constexpr int WordFlag = 0x10000;  // a key word the front end already made
-    static constexpr int Quit = -1;           // leave the bench
-    static constexpr int Break = -2;          // Ctrl-Break
-    static int Word(uint16_t word) { return WordFlag | word; }
+// One code the terminal gave: a byte, or a key the front end knew already
+// (one of ncurses's own keys, F11 and F12 as Ctrl-Break and the quit).
+struct TerminalCode {
+    bool Known = false;  // TheKey, not a byte
+    uint8_t Byte = 0;
+    Key TheKey;
+
+    static constexpr TerminalCode Of(uint8_t byte) { return {false, byte, {}}; }
+    static constexpr TerminalCode Of(Key key) { return {true, 0, key}; }
+    // A byte from low to high; a known key is never part of a byte's sequence.
+    constexpr bool IsByteIn(uint8_t low, uint8_t high) const { return !Known && Byte >= low && Byte <= high; }
+    constexpr bool Is(uint8_t byte) const { return IsByteIn(byte, byte); }
 };
 
-// Takes what it can from the front of typed (bytes, Typed::Word codes,
-// Typed::Break and Typed::Quit) and appends key words, Typed::Break or
-// Typed::Quit to keys. A UTF-8 or escape sequence that is not complete yet at
-// the end stays for the rest of it, until burstOver says that no more of it
-// will come: then its bytes are keys of their own. A lone Esc at the end is
-// the Esc key at once (the front end has waited for what follows already).
-// Returns the keys refused, taken without a key for the PC (the front end
-// beeps for them).
-int TranslateTyped(std::deque<int>& typed, std::deque<int>& keys, bool burstOver);
+// Takes what it can from the front of typed and appends its keys to keys. A
+// UTF-8 or escape sequence that is not complete yet at the end stays for the
+// rest of it, until burstOver says that no more of it will come: then its
+// bytes are keys of their own. A lone Esc at the end is the Esc key at once
+// (the front end has waited for what follows already). Returns the keys
+// refused, taken without a key for the PC (the front end beeps for them).
+int TranslateTyped(std::deque<TerminalCode>& typed, std::deque<Key>& keys, bool burstOver);
 
 // Moves keys into the BIOS buffer while it has room; a Ctrl-Break is
 // pressed when its turn comes. Keys that do not fit wait for the next call,
-// and so does a Typed::Quit with what follows it (the front end acts on it).
-void FeedKeys(std::deque<int>& keys, Keyboard& keyboard);
+// and so does a quit with what follows it (the front end acts on it).
+void FeedKeys(std::deque<Key>& keys, Keyboard& keyboard);
 
 }  // namespace Bench

@@ -39,17 +39,17 @@ constexpr uint16_t ExtendedKeyBase = 256;
 
 struct ScheduledKey {
     uint64_t At;
-    int Key;  // a key word, or Bench::Typed::Break
+    Bench::Key Key;  // a key word, or Ctrl-Break
 };
 
 Bench::Keyboard& Buffer() { return MachineBoard().Keys; }
-std::deque<int> Typed;            // key words and breaks the buffer has no room for yet
+std::deque<Bench::Key> Typed;     // key words and breaks the buffer has no room for yet
 std::vector<ScheduledKey> Later;  // in order of their moments
 
 // A key code of the tests as a BIOS key word: a character with scan code 0,
 // an extended key as 0 with its scan code.
-int KeyWord(uint16_t keyCode) {
-    return keyCode < ExtendedKeyBase ? keyCode : (keyCode - ExtendedKeyBase) << 8;
+Bench::Key KeyOf(uint16_t keyCode) {
+    return Bench::Key::Of(keyCode < ExtendedKeyBase ? keyCode : uint16_t((keyCode - ExtendedKeyBase) << 8));
 }
 
 void Schedule(ScheduledKey key) {
@@ -98,15 +98,15 @@ uint8_t RunFunction(uint16_t ax, uint16_t dx, uint16_t ds = 0) {
 }
 
 // Characters a key word stands for: two for an extended key.
-size_t CharsOf(int key) {
-    if (key == Bench::Typed::Break) return 0;
-    uint8_t ch = uint8_t(key);
+size_t CharsOf(uint16_t word) {
+    uint8_t ch = uint8_t(word);
     return ch == 0 || ch == 0xE0 ? 2 : 1;
 }
+size_t CharsOf(Bench::Key key) { return key.IsWord() ? CharsOf(key.Word) : 0; }
 
 // The words in the BIOS buffer, taken out.
-std::deque<int> TakeBuffered() {
-    std::deque<int> words;
+std::deque<uint16_t> TakeBuffered() {
+    std::deque<uint16_t> words;
     for (uint16_t word = 0; Buffer().TheBios.TakeKeyWord(word);) words.push_back(word);
     return words;
 }
@@ -115,14 +115,13 @@ std::deque<int> TakeBuffered() {
 // is typed and given back after it, also when the run stops in the line.
 class KeysAside {
 public:
-    explicit KeysAside(std::deque<int> lineKeys)
+    explicit KeysAside(std::deque<Bench::Key> lineKeys)
         : Buffered(TakeBuffered()), Held(std::exchange(Typed, std::move(lineKeys))) {}
     // Whatever joined while the line was typed comes after the keys set aside.
     ~KeysAside() {
-        const std::deque<int> joined = TakeBuffered();
-        Held.insert(Held.end(), joined.begin(), joined.end());
+        for (uint16_t joined : TakeBuffered()) Held.push_back(Bench::Key::Of(joined));
         Held.insert(Held.end(), Typed.begin(), Typed.end());
-        for (int word : Buffered) Buffer().TheBios.PutKeyWord(uint16_t(word));
+        for (uint16_t word : Buffered) Buffer().TheBios.PutKeyWord(word);
         Typed = std::move(Held);
         Bench::FeedKeys(Typed, Buffer());
     }
@@ -130,8 +129,8 @@ public:
     KeysAside& operator=(const KeysAside&) = delete;
 
 private:
-    std::deque<int> Buffered;
-    std::deque<int> Held;
+    std::deque<uint16_t> Buffered;
+    std::deque<Bench::Key> Held;
 };
 
 }  // namespace
@@ -141,9 +140,9 @@ namespace Host::Internal {
 // The line's characters and Enter, typed into an empty buffer; more than it
 // holds join it as the line input takes them.
 void TypedLineInput(const std::string& line, FarAddress buffer) {
-    std::deque<int> keys;
-    for (char ch : line) keys.push_back(uint8_t(ch));
-    keys.push_back('\r');
+    std::deque<Bench::Key> keys;
+    for (char ch : line) keys.push_back(Bench::Key::Of(uint8_t(ch)));
+    keys.push_back(Bench::Key::Of('\r'));
     AdmitDueKeys();
     KeysAside aside{std::move(keys)};
     RunFunction(0x0A00, buffer.Offset, buffer.Segment);
@@ -171,28 +170,28 @@ namespace Host {
 void PushChar(uint8_t ch) { PushKey(ch); }
 
 void PushKey(uint16_t keyCode) {
-    Typed.push_back(KeyWord(keyCode));
+    Typed.push_back(KeyOf(keyCode));
     AdmitDueKeys();
 }
 
 void ScheduleKey(uint64_t atMicroseconds, uint16_t keyCode) {
-    Schedule(ScheduledKey{atMicroseconds, KeyWord(keyCode)});
+    Schedule(ScheduledKey{atMicroseconds, KeyOf(keyCode)});
 }
 
 void ScheduleCtrlBreak(uint64_t atMicroseconds) {
-    Schedule(ScheduledKey{atMicroseconds, Bench::Typed::Break});
+    Schedule(ScheduledKey{atMicroseconds, Bench::Key::CtrlBreak()});
 }
 
 size_t KeysWaiting() {
     AdmitDueKeys();
     size_t chars = MachineBoard().TheDos.ScanPending() ? 1 : 0;
     for (uint16_t key : Buffer().TheBios.KeyWords()) chars += CharsOf(key);
-    for (int key : Typed) chars += CharsOf(key);
+    for (Bench::Key key : Typed) chars += CharsOf(key);
     return chars;
 }
 
 void PushCtrlBreak() {
-    Typed.push_back(Bench::Typed::Break);
+    Typed.push_back(Bench::Key::CtrlBreak());
     AdmitDueKeys();
 }
 
