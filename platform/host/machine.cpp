@@ -3,8 +3,8 @@
 // timer, interrupt controller, BIOS, DOS and files, and its one schedule of
 // events, which here holds the timer alone.
 //
-// Time is a count of whole microseconds that only moves when the program
-// does something that takes time (a port access, a read of a shared
+// Time is the board's (picoseconds), in steps of whole microseconds: it
+// only moves when the program does something that takes time (a port access, a read of a shared
 // variable, a DOS or BIOS call) or when a test advances it. The timer's
 // edges fall at their exact moments in the board's picoseconds; each raises
 // IRQ 0 at the first whole microsecond at or after it, so the ticks fall at
@@ -38,7 +38,7 @@ constexpr uint64_t StandardTimeLimit = HostMicroseconds{std::chrono::hours{1}}.c
 // sets the table when it wants one.
 constexpr std::array<uint16_t, 4> NoSerialPorts{0, 0, 0, 0};
 
-uint64_t NowUs = 0;
+Bench::Picoseconds Clock{};  // always a whole number of microseconds
 uint64_t TimeLimit = StandardTimeLimit;
 
 // Made at first use, so that it exists before any test's first call.
@@ -72,7 +72,7 @@ uint32_t LinearOf(FarAddress address) {
     return (uint32_t(address.Segment) << 4) + address.Offset;
 }
 
-Bench::Picoseconds Now() { return HostMicroseconds{NowUs}; }
+Bench::Picoseconds Now() { return Clock; }
 
 void RunUntil(uint64_t moment) {
     if (moment > TimeLimit) {
@@ -86,14 +86,14 @@ void RunUntil(uint64_t moment) {
     for (;;) {
         const uint64_t due = MicrosecondsOf(board.Events.Next(false));
         if (due > moment) break;
-        if (NowUs < due) NowUs = due;
-        board.Events.FireDue(Now());
+        Clock = std::max(Clock, Bench::Picoseconds{HostMicroseconds{due}});
+        board.Events.FireDue(Clock);
         DeliverInterrupts();
     }
-    if (NowUs < moment) NowUs = moment;
+    Clock = std::max(Clock, Bench::Picoseconds{HostMicroseconds{moment}});
 }
 
-void Spend(uint64_t microseconds) { RunUntil(NowUs + microseconds); }
+void Spend(uint64_t microseconds) { RunUntil(Host::NowMicroseconds() + microseconds); }
 
 void DosService() { Spend(Host::DosCallMicroseconds); }
 
@@ -104,7 +104,7 @@ namespace Host {
 void Reset() {
     Bench::Board& board = TheBoard();
     std::fill(board.Mem.Bytes.begin(), board.Mem.Bytes.end(), uint8_t(0));
-    NowUs = 0;
+    Clock = {};
     TimeLimit = StandardTimeLimit;
     board.ResetDevices();
     // The BIOS's vectors, data area, ROM and a blank screen in mode 3.
@@ -127,7 +127,7 @@ int RunProgram(void (*fn)()) {
     return -1;
 }
 
-uint64_t NowMicroseconds() { return NowUs; }
+uint64_t NowMicroseconds() { return std::chrono::duration_cast<HostMicroseconds>(Clock).count(); }
 void Advance(uint64_t microseconds) { Spend(microseconds); }
 void SetTimeLimit(uint64_t microseconds) { TimeLimit = microseconds; }
 
