@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dosclock.hpp"
+#include "platform/dosconsole.hpp"
 #include "platform/filehandle.hpp"
 #include "platform/host/hostcontrol.hpp"
 #include "platform/interrupts.hpp"
@@ -181,6 +182,26 @@ std::string MaskedClockBench() {
     return Clock(uint8_t(cx >> 8), uint8_t(cx), uint8_t(dx >> 8), uint8_t(dx));
 }
 
+// Row: a Ctrl-Break, then two reads that do not check for it (function
+// 07h): the word 0000h the break leaves in the BIOS buffer, as an extended
+// key with scan code 0.
+std::string BreakThenReadsHost() {
+    Host::PushCtrlBreak();
+    const uint8_t first = DosReadCharacter();
+    const uint8_t second = DosReadCharacter();
+    return Hex4(uint16_t(first << 8 | second));
+}
+
+std::string BreakThenReadsBench() {
+    Program p;
+    p.Int21(0x0700).Emit({0xA2}).AddressOf("first").Int21(0x0700).Emit({0xA2}).AddressOf("second").Exit(0);
+    p.Label("first").Emit({0xEE}).Label("second").Emit({0xEE});
+    BenchRun run{BenchTest::Loaded(p, "Ctrl-Break", BenchTest::TestSettings(10)), 0};
+    run.Exit = run.Machine->Run();
+    const uint8_t first = uint8_t(WordAt(run, p, "first")), second = uint8_t(WordAt(run, p, "second"));
+    return Hex4(uint16_t(first << 8 | second));
+}
+
 // Row: a tick handler that sends its end-of-interrupt, enables interrupts
 // and then takes longer than a tick. On an 8259 the next tick goes at once,
 // into the handler: it runs two deep.
@@ -239,6 +260,7 @@ TEST_F(HostPc, BothDriversAnswerEveryRequestAsAPcDoes) {
          "2 written"},
         {"IRQ 0 masked 10 s, then DOS's time", MaskedClockHost, MaskedClockBench, "12:00:00.03"},
         {"a tick handler that sends EOI, then STI", ReentryHost, ReentryBench, "2 deep"},
+        {"Ctrl-Break, then function 07h twice", BreakThenReadsHost, BreakThenReadsBench, "0000"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Request);
