@@ -87,6 +87,19 @@ struct Dos {
     // The scan code of an extended key whose 0 was read waits for the next read.
     bool ScanPending() const { return PendingScan_ >= 0; }
 
+    // What DOS's answers depend on beside memory (the BIOS data area) and
+    // the keyboard: two calls made with the same of both answer alike.
+    struct QuietState {
+        int PendingScan;
+        bool FlushDone, LineActive, PromptShown;
+        size_t Line, ConsoleLine;
+        CalendarDate Date;
+        bool operator==(const QuietState&) const = default;
+    };
+    QuietState Quiet() const {
+        return {PendingScan_, FlushDone_, LineActive_, PromptShown_, Line_.size(), ConsoleLine_.size(), Date};
+    }
+
     CalendarDate Date;
     uint64_t Calls = 0;
 

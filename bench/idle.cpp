@@ -94,4 +94,29 @@ void IdleDetector::ProveFrom(uint64_t address, const Registers& registers) {
     Passings_ = 0;
 }
 
+IdleDetector::State IdleDetector::Save() const {
+    return {Effects_ != SeenEffects_, QuietBlocks_, LookInterval_, CandidateValid_, CandidateAddress_,
+            CandidateRegisters_, Proven_, Resume_, ResumeAddress_, ResumeBlocksLeft_, BlocksRun_, Passings_,
+            PassBlocks_, PassPassings_};
+}
+
+// The candidate's log of stores is not kept: the jump that follows drops it.
+void IdleDetector::Restore(const State& state) {
+    SeenEffects_ = state.Changed ? Effects_ - 1 : Effects_;
+    QuietBlocks_ = state.QuietBlocks;
+    LookInterval_ = state.LookInterval;
+    DropCandidate();
+    CandidateValid_ = state.CandidateValid;
+    CandidateAddress_ = state.CandidateAddress;
+    CandidateRegisters_ = state.CandidateRegisters;
+    Proven_ = state.Proven;
+    Resume_ = state.Resuming;
+    ResumeAddress_ = state.ResumeAddress;
+    ResumeBlocksLeft_ = state.ResumeBlocksLeft;
+    BlocksRun_ = state.BlocksRun;
+    Passings_ = state.Passings;
+    PassBlocks_ = state.PassBlocks;
+    PassPassings_ = state.PassPassings;
+}
+
 }  // namespace Bench

@@ -150,11 +150,42 @@ public:
     // resuming, the point that the handler comes back to.
     void Interrupted(uint64_t address);
 
+    // What the looks depend on, so that a pass kept (Machine::KeptPass)
+    // is done only from the state it was kept from, and leaves the state
+    // its run left: the looks then come where they would have come.
+    struct State;
+    State Save() const;
+    void Restore(const State& state);
+
     uint64_t Skips() const { return Skips_; }
     Picoseconds SkippedPs() const { return SkippedPs_; }
 
 private:
     enum class Resume { None, Take, Prove };
+
+public:
+    struct State {
+        bool Changed = false;
+        uint32_t QuietBlocks = 0, LookInterval = 0;
+        bool CandidateValid = false;
+        uint64_t CandidateAddress = 0;
+        Registers CandidateRegisters{};
+        bool Proven = false;
+        Resume Resuming = Resume::None;
+        uint64_t ResumeAddress = 0;
+        uint32_t ResumeBlocksLeft = 0, BlocksRun = 0, Passings = 0, PassBlocks = 0, PassPassings = 0;
+        bool operator==(const State&) const = default;
+        // The same for a pass from the point where the candidate is taken:
+        // the counts of the blocks before it (the handler's) start again
+        // there; only enough blocks must be left for the pass.
+        bool SameForPass(const State& kept, uint32_t passBlocks) const {
+            State a = *this, b = kept;
+            a.BlocksRun = b.BlocksRun = a.Passings = b.Passings = a.ResumeBlocksLeft = b.ResumeBlocksLeft = 0;
+            return a == b && ResumeBlocksLeft > passBlocks;
+        }
+    };
+
+private:
 
     static bool HoldsAlready(const uint8_t* bytes, int size, uint64_t bits) {
         switch (size) {

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/keyboard.hpp"
@@ -56,6 +57,8 @@ public:
 
     // When a wait holds the script: the moment it ends; Never otherwise.
     Picoseconds ResumeAt() const { return Waiting_ ? ResumeAt_ : Never; }
+    // Where the script stands: changes with every step it takes.
+    std::pair<size_t, size_t> Position() const { return {Next_, TextPosition_}; }
     bool UsedUp() const { return Next_ >= Steps_.size(); }
     // Whether the script waits for the program to be idle at the keyboard
     // with no key waiting: a step is due at 'now', or the end.

@@ -30,6 +30,9 @@ void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
 void OnWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* user) {
     Of(user)->HookWrite(address, size, value);
 }
+void OnRead(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
+    Of(user)->HookRead(address, size);
+}
 bool OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* user) {
     return Of(user)->HookUnmapped(int(type), address, size);
 }
@@ -61,25 +64,39 @@ Machine::Machine(const MachineSettings& settings)
     Trace_ = std::getenv("PCSIM_TRACE") != nullptr;
     Pc.TheDos.IdleAtKeyboard = [this] { return IdleAtKeyboard(); };
 
-    uc_open(UC_ARCH_X86, UC_MODE_16, &Uc_);
-    uc_mem_map_ptr(Uc_, 0, MemoryBytes, UC_PROT_ALL, Pc.Mem.Bytes.data());
-    Stores_.Attach(Uc_);
-    uc_hook hook;
-    uc_hook_add(Uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBlock), this, 1, 0);
-    // After OnBlock, which may stop the run before the block: only the
-    // block at the handler's first instruction, and only when it runs.
-    const uint64_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
-    uc_hook_add(Uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBiosTimer), this, biosTimer, biosTimer);
-    uc_hook_add(Uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0);
-    uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN);
-    uc_hook_add(Uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnOut), this, 1, 0, UC_X86_INS_OUT);
-    uc_hook_add(Uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(OnWrite), this, 1, 0);
-    uc_hook_add(Uc_, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(OnUnmapped), this, 1, 0);
+    // The CPU, and a second one on the same memory that runs only the
+    // passes of idle loops that are kept: its hook on reads would slow down
+    // every other instruction.
+    for (uc_struct** cpu : {&Main_, &Tracker_}) {
+        uc_open(UC_ARCH_X86, UC_MODE_16, cpu);
+        uc_struct* uc = *cpu;
+        uc_mem_map_ptr(uc, 0, MemoryBytes, UC_PROT_ALL, Pc.Mem.Bytes.data());
+        uc_hook hook;
+        uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBlock), this, 1, 0);
+        // After OnBlock, which may stop the run before the block: only the
+        // block at the handler's first instruction, and only when it runs.
+        const uint64_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
+        uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBiosTimer), this, biosTimer, biosTimer);
+        uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0);
+        uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN);
+        uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnOut), this, 1, 0, UC_X86_INS_OUT);
+        uc_hook_add(uc, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(OnWrite), this, 1, 0);
+        uc_hook_add(uc, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(OnUnmapped), this, 1, 0);
+        if (uc == Tracker_) uc_hook_add(uc, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(OnRead), this, 1, 0);
+    }
+    Uc_ = Main_;
+    Stores_.Attach(Main_);
+    TrackerStores_.Attach(Tracker_);
+    uc_context_alloc(Uc_, &Context_);
+    Touched_.assign(MemoryBytes, 0);
+    WrittenIn_.assign(MemoryBytes, 0);
 }
 
 Machine::~Machine() {
     if (InitialContext_) uc_context_free(InitialContext_);
-    if (Uc_) uc_close(Uc_);
+    if (Context_) uc_context_free(Context_);
+    if (Tracker_) uc_close(Tracker_);
+    if (Main_) uc_close(Main_);
     if (Stdout_) std::fclose(Stdout_);
 }
 
@@ -325,6 +342,7 @@ int Machine::Run() {
             Finish(ExitCodeTimeLimit, RunEnding::TimeLimit);
             break;
         }
+        DeliveredTick_ = false;
         DeliverIrq();
         {
             uint32_t flags = 0;
@@ -340,7 +358,33 @@ int Machine::Run() {
         uc_reg_read(Uc_, UC_X86_REG_EIP, &eip);
         KnownValid_ = false;
         Stores_.Sweep();
+        // Back in an idle loop after a tick: its pass is done as kept, or
+        // run on the tracking CPU to be kept.
+        const bool resuming = Settings.KeepIdlePasses && AfterIdleJump_ && DeliveredTick_;
+        const bool tracking = resuming && !(Kept_.Valid && Kept_.Point == DeliveredAt_);
+        KeptArmed_ = resuming && !tracking;
+        AfterIdleJump_ = false;
+        // Each CPU translates code for itself: a store into a page of code
+        // made on the other one leaves translations behind that no longer
+        // hold, and they go.
+        const uint64_t codeStores = CodeStores_;
+        if (tracking) {
+            if (CodeStores_ != TrackerCodeStores_) uc_ctl_remove_cache(Tracker_, 0, MemoryBytes);
+            StartKeeping(DeliveredAt_);
+            CopyContext(Main_, Tracker_);
+            Uc_ = Tracker_;
+            TrackerStores_.Sweep();
+        }
         uc_err error = uc_emu_start(Uc_, Linear(cs, eip & 0xFFFF), NeverReached, 0, 0);
+        if (tracking) {
+            CopyContext(Tracker_, Main_);
+            Uc_ = Main_;
+            KnownValid_ = false;
+            if (CodeStores_ != codeStores) uc_ctl_remove_cache(Main_, 0, MemoryBytes);
+            TrackerCodeStores_ = CodeStores_;
+            FinishKeeping();
+        }
+        KeptArmed_ = false;
         // The last block ran to its end (a hlt, a fault): its last instruction is the one.
         if (Running_) CurrentLinear_ = Running_->LastStart();
         FinishBlock();
@@ -374,10 +418,12 @@ int Machine::Run() {
         case Stop::Exception:
             RecoverFromException();
             break;
+
         case Stop::KeyboardWait:
         case Stop::Idle:
             // A key on its way through IRQ 1 is the next event.
             if (KeyIrqWaiting()) break;
+            AfterIdleJump_ = Stop_ == Stop::Idle;
             if (!JumpToNextEvent()) {
                 Fault_ = "the program waits for an interrupt that cannot come, at " + Where();
                 Finish(ExitCodeBenchFault, RunEnding::Fault);

@@ -98,6 +98,7 @@ struct MachineSettings {
     uint64_t StallSeed = 1;
     bool KeyIrq = false;  // --key-irq: keys reach the BIOS through IRQ 1 and its INT 9 handler
     TypistSettings Typing;  // --key-every: the Space bar pressed whatever the program does
+    bool KeepIdlePasses = true;  // an idle loop's pass done without running it where it would do the same (the tests compare)
     std::string Pc;       // --pc: the profile's name, "" without one
 };
 
@@ -188,6 +189,7 @@ public:
 
     Picoseconds Now() const { return Instructions_ * InstructionPs_ + ExtraPs_; }
     uint64_t Instructions() const { return Instructions_; }
+    uint64_t KeptPasses() const { return KeptPasses_; }  // idle passes done without running them
 
     std::function<void()> OnSnap;  // the key script's snap
     FrontEnd* Front = nullptr;
@@ -280,6 +282,69 @@ private:
     void AddEventSources();
 
     IdleDetector Idle_{Pc.Mem};  // the loop check of idle skipping
+
+    // A pass of an idle loop kept (machine_idle.cpp): what it read before it
+    // wrote it, what it wrote, its instructions, time and DOS calls, and the
+    // state it started from, so that the same pass from the same state can
+    // be done without running it.
+    struct KeptPass {
+        bool Valid = false;
+        uint64_t Point = 0;  // where the pass starts and ends (linear)
+        IdleDetector::Registers Registers{};
+        std::vector<std::pair<uint32_t, uint8_t>> Reads;
+        std::vector<uint32_t> Written;
+        std::vector<uint8_t> Values;  // of Written, as the pass left them
+        uint64_t Instructions = 0;
+        Picoseconds Extra{};
+        uint64_t DosCalls = 0;
+        Dos::QuietState DosState{};
+        bool BreakPressed = false;
+        size_t KeyCodes = 0;
+        Picoseconds ScriptResumes = Never;
+        std::pair<size_t, size_t> ScriptPosition{};
+        uint64_t CodeStores = 0;
+        IdleDetector::State IdleBefore, IdleAfter;
+    };
+    enum class Keeping { Off, Waiting, Recording };
+    void ReadRegisters(IdleDetector::Registers& registers);
+    void StartKeeping(uint64_t address);
+    void StartRecording();
+    void KeepPassRead(uint32_t address);
+    void KeepServiceInputs(uint8_t vector, const Cpu& cpu);
+    void FinishKeeping();
+    bool DoKeptPass();
+    void CopyContext(uc_struct* from, uc_struct* to);
+    uc_struct* Main_ = nullptr;
+    uc_struct* Tracker_ = nullptr;  // a second CPU on the same memory, with a hook on reads
+    uc_context* Context_ = nullptr;
+    StorePath TrackerStores_;  // the tracking CPU's fast stores
+    StorePath& ActiveStores() { return Uc_ == Tracker_ ? TrackerStores_ : Stores_; }
+    bool HoldsCode(uint64_t address) const { return Stores_.HoldsCode(address) || TrackerStores_.HoldsCode(address); }
+    uint64_t TrackerCodeStores_ = 0;  // CodeStores_ when the tracking CPU last ran
+    KeptPass Kept_;
+    Keeping Keeping_ = Keeping::Off;
+    bool KeptArmed_ = false;     // this slice may do the kept pass at its point
+    bool AfterIdleJump_ = false;  // the slice before ended in an idle jump
+    uint64_t KeepPoint_ = 0;
+    uint16_t KeepSs_ = 0;
+    uint32_t KeepSp_ = 0;
+    uint64_t KeepStartInstructions_ = 0, KeepStartCalls_ = 0;
+    Picoseconds KeepStartExtra_{};
+    std::vector<uint32_t> Touched_;  // per byte: the epoch of the pass that read or wrote it first
+    std::vector<uint32_t> WrittenIn_;  // per byte: the epoch of the pass that wrote it
+    uint32_t Epoch_ = 0;
+    uint64_t CodeStores_ = 0;  // stores into pages that hold code
+    uint64_t KeptPasses_ = 0;
+    // The point and stack of the last IRQ 0 delivered.
+    uint64_t DeliveredAt_ = 0;
+    uint16_t DeliveredSs_ = 0;
+    uint32_t DeliveredSp_ = 0;
+    bool DeliveredTick_ = false;
+
+public:
+    void HookRead(uint64_t address, int size);
+
+private:
     StorePath Stores_;
 
     TickProfiler Ticks_;  // IRQ 0 deliveries, and their instructions to the iret

@@ -30,8 +30,14 @@ void Machine::FinishBlock(uint64_t next) {
 void Machine::HookBlock(uint64_t address, uint32_t size) {
     FinishBlock(address);
     CurrentLinear_ = address;
-    Stores_.SeeCode(address, size);
+    ActiveStores().SeeCode(address, size);
     if (Ticks_.AtReturn(address)) TickReturned();
+    if (address == KeepPoint_ && Keeping_ == Keeping::Waiting) StartRecording();
+    if (KeptArmed_ && address == Kept_.Point) {
+        KeptArmed_ = false;
+        if (DoKeptPass()) return;
+        Kept_.Valid = false;  // the pass runs, and is kept anew at the next tick
+    }
     // Most blocks: no deadline, nothing to watch, no change, not yet time to
     // look at the registers.
     const bool quiet = Instructions_ < StopAt_ && !WatchInterruptFlag_ && Idle_.PassQuietly(address);
@@ -61,11 +67,25 @@ Machine::Stop Machine::CheckBlock(uint64_t address) {
     void* pointers[16];
     for (int i = 0; i < 16; ++i) pointers[i] = &registers[i];
     uc_reg_read_batch(Uc_, const_cast<int*>(RegisterIds), pointers, 16);
+    // Unicorn may leave EIP at the start of the block before: the block's
+    // own address says where the program is.
+    registers[8] = uint32_t(address - (uint64_t(registers[10]) << 4));
     return Idle_.Look(address, registers) ? Stop::Idle : Stop::None;
 }
 
 void Machine::HookWrite(uint64_t address, int size, int64_t value) {
-    Stores_.SeeStore(address);
+    if (HoldsCode(address) || HoldsCode(address + uint64_t(size) - 1)) ++CodeStores_;
+    if (Keeping_ == Keeping::Recording) {
+        for (int i = 0; i < size; ++i) {
+            const uint32_t a = uint32_t(address + uint64_t(i)) & (MemoryBytes - 1);
+            Touched_[a] = Epoch_;  // written first: no input of the pass
+            if (WrittenIn_[a] != Epoch_) {
+                WrittenIn_[a] = Epoch_;
+                Kept_.Written.push_back(a);
+            }
+        }
+    }
+    ActiveStores().SeeStore(address);
     Blocks_.SeeStore(address, size);
     if (Running_ && address < uint64_t(Running_->Address) + Running_->Size &&
         address + uint64_t(size) > Running_->Address) {
@@ -93,6 +113,150 @@ bool Machine::JumpToNextEvent() {
     const Picoseconds skipped = next > Now() ? next - Now() : Picoseconds{};
     Idle_.Jumped(skipped);
     ExtraPs_ += skipped;
+    return true;
+}
+
+// Keeping an idle loop's pass. After a jump out of an idle loop, the next
+// tick's handler returns the program to the point where the tick came,
+// and the program runs one pass of its loop until the look there proves it
+// idle again. That pass is run on the tracking CPU, whose hook sees every
+// read: the bytes it read before it wrote them (and the BIOS data area its
+// DOS and BIOS calls answer from), the bytes it wrote with what it left
+// there, its instructions, time and DOS calls. At a later tick, when the
+// program is back at the point with the same registers, every byte the
+// pass read holds what it held then, DOS, the keyboard and the key script
+// stand where they stood, no code was written since and nothing is due
+// before the pass would end, the pass would do exactly what it did: its
+// writes are made, its instructions, time and DOS calls counted, and the
+// loop is idle as a look would have found it. Otherwise the pass runs, and
+// is kept anew at the next tick.
+void Machine::ReadRegisters(IdleDetector::Registers& registers) {
+    void* pointers[16];
+    for (int i = 0; i < 16; ++i) pointers[i] = &registers[size_t(i)];
+    uc_reg_read_batch(Uc_, const_cast<int*>(RegisterIds), pointers, 16);
+    registers[8] = uint32_t(CurrentLinear_ - (uint64_t(registers[10]) << 4));
+}
+
+void Machine::CopyContext(uc_struct* from, uc_struct* to) {
+    uc_context_save(from, Context_);
+    uc_context_restore(to, Context_);
+}
+
+void Machine::StartKeeping(uint64_t address) {
+    // Its lists keep their room from pass to pass.
+    Kept_.Valid = false;
+    Kept_.Reads.clear();
+    Kept_.Written.clear();
+    Kept_.Values.clear();
+    Keeping_ = Keeping::Waiting;
+    KeepPoint_ = address;
+    KeepSs_ = DeliveredSs_;
+    KeepSp_ = DeliveredSp_;
+    if (++Epoch_ == 0) {  // the epochs wrapped: start the marks afresh
+        std::fill(Touched_.begin(), Touched_.end(), 0u);
+        std::fill(WrittenIn_.begin(), WrittenIn_.end(), 0u);
+        Epoch_ = 1;
+    }
+}
+
+// Back at the point with the stack the tick came with: the pass starts.
+void Machine::StartRecording() {
+    uint16_t ss = 0;
+    uint32_t esp = 0;
+    uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
+    uc_reg_read(Uc_, UC_X86_REG_ESP, &esp);
+    if (ss != KeepSs_ || esp != KeepSp_) return;
+    Keeping_ = Keeping::Recording;
+    Kept_.Point = KeepPoint_;
+    ReadRegisters(Kept_.Registers);
+    KeepStartInstructions_ = Instructions_;
+    KeepStartExtra_ = ExtraPs_;
+    KeepStartCalls_ = Pc.TheDos.Calls;
+    Kept_.DosState = Pc.TheDos.Quiet();
+    Kept_.BreakPressed = Pc.Keys.BreakPressed;
+    Kept_.KeyCodes = Pc.Keys.Codes.size();
+    if (Script) {
+        Kept_.ScriptResumes = Script->ResumeAt();
+        Kept_.ScriptPosition = Script->Position();
+    }
+    Kept_.CodeStores = CodeStores_;
+    Kept_.IdleBefore = Idle_.Save();
+}
+
+void Machine::KeepPassRead(uint32_t address) {
+    const uint32_t a = address & (MemoryBytes - 1);
+    if (Touched_[a] == Epoch_) return;
+    Touched_[a] = Epoch_;
+    Kept_.Reads.emplace_back(a, Pc.Mem.Bytes[a]);
+}
+
+void Machine::HookRead(uint64_t address, int size) {
+    if (Keeping_ != Keeping::Recording) return;
+    for (int i = 0; i < size; ++i) KeepPassRead(uint32_t(address + uint64_t(i)));
+}
+
+// The tracked slice ended: kept when it ended as a look at the point
+// proved the loop idle, with no code written meanwhile.
+void Machine::FinishKeeping() {
+    const bool kept = Keeping_ == Keeping::Recording && Stop_ == Stop::Idle && CurrentLinear_ == Kept_.Point &&
+                      CodeStores_ == Kept_.CodeStores;
+    Keeping_ = Keeping::Off;
+    if (!kept) {
+        Kept_.Valid = false;
+        return;
+    }
+    for (uint32_t a : Kept_.Written) {
+        if (HoldsCode(a)) return;  // a store into code is never done without the CPU
+    }
+    Kept_.Values.clear();
+    for (uint32_t a : Kept_.Written) Kept_.Values.push_back(Pc.Mem.Bytes[a]);
+    Kept_.Instructions = Instructions_ - KeepStartInstructions_;
+    Kept_.Extra = ExtraPs_ - KeepStartExtra_;
+    Kept_.DosCalls = Pc.TheDos.Calls - KeepStartCalls_;
+    Kept_.IdleAfter = Idle_.Save();
+    Kept_.Valid = true;
+}
+
+bool Machine::DoKeptPass() {
+    const KeptPass& pass = Kept_;
+    const Picoseconds end = Now() + pass.Instructions * InstructionPs_ + pass.Extra;
+    if (WatchInterruptFlag_ || Pc.IrqWaiting() || Instructions_ >= StopAt_ || end >= NextEvent(false)) return false;
+    if (CodeStores_ != pass.CodeStores || Pc.TheDos.Quiet() != pass.DosState ||
+        Pc.Keys.BreakPressed != pass.BreakPressed || Pc.Keys.Codes.size() != pass.KeyCodes) {
+        return false;
+    }
+    if (Script && (Script->ResumeAt() != pass.ScriptResumes || Script->Position() != pass.ScriptPosition ||
+                   Script->ResumeAt() <= end)) {
+        return false;
+    }
+    uint16_t ss = 0;
+    uint32_t esp = 0;
+    uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
+    uc_reg_read(Uc_, UC_X86_REG_ESP, &esp);
+    if (ss != DeliveredSs_ || esp != DeliveredSp_) return false;
+    const IdleDetector::State idle = Idle_.Save();
+    const uint32_t passBlocks = pass.IdleBefore.ResumeBlocksLeft - pass.IdleAfter.ResumeBlocksLeft;
+    if (!idle.SameForPass(pass.IdleBefore, passBlocks)) return false;
+    IdleDetector::Registers registers{};
+    ReadRegisters(registers);
+    if (registers != pass.Registers) return false;
+    for (const auto& [a, value] : pass.Reads) {
+        if (Pc.Mem.Bytes[a] != value) return false;
+    }
+    for (size_t i = 0; i < pass.Written.size(); ++i) {
+        const uint32_t a = pass.Written[i];
+        Stores_.SeeStore(a);
+        Blocks_.SeeStore(a, 1);
+        Pc.Mem.Bytes[a] = pass.Values[i];
+    }
+    Instructions_ += pass.Instructions;
+    ExtraPs_ += pass.Extra;
+    Pc.TheDos.Calls += pass.DosCalls;
+    ++KeptPasses_;
+    IdleDetector::State after = pass.IdleAfter;
+    after.ResumeBlocksLeft = idle.ResumeBlocksLeft - passBlocks;
+    Idle_.Restore(after);
+    StopWith(Stop::Idle);
     return true;
 }
 

@@ -71,6 +71,34 @@ void Machine::HookInterrupt(uint32_t number) {
     NativeService(stub, cpu);
 }
 
+// What a service of a kept pass answers from, beside the registers: the
+// BIOS data area's fields it reads (all of it for the rest), and for
+// function 35h the vector it gives.
+void Machine::KeepServiceInputs(uint8_t vector, const Cpu& cpu) {
+    struct Range {
+        uint32_t From, To;
+    };
+    constexpr Range Clock{0x46C, 0x471}, Keys{0x41A, 0x43E}, Break{0x471, 0x472}, Video{0x449, 0x485},
+        Whole{0x400, 0x500};
+    auto read = [this](Range range) {
+        for (uint32_t a = range.From; a < range.To; ++a) KeepPassRead(a);
+    };
+    const uint8_t function = cpu.Ah();
+    if (vector == 0x21 && (function == 0x2A || function == 0x2C)) {
+        read(Clock);
+    } else if (vector == 0x21 && (function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 ||
+                                  function == 0x0B || function == 0x0C)) {
+        read(Keys);
+        read(Break);
+    } else if (vector == 0x21 && function == 0x35) {
+        for (uint32_t a = 0; a < 4; ++a) KeepPassRead(uint32_t(cpu.Al()) * 4 + a);
+    } else if (vector == 0x10 && (function == 0x03 || function == 0x0F)) {
+        read(Video);
+    } else {
+        read(Whole);
+    }
+}
+
 void Machine::NativeService(int vector, Cpu& cpu) {
     // DOS and the video BIOS take their time; the defaults that only return
     // take no more than their instructions.
@@ -79,6 +107,7 @@ void Machine::NativeService(int vector, Cpu& cpu) {
     uint32_t frame = Linear(cpu.Ss, uint16_t(cpu.Esp));
     auto caller = [&] { return Hex(Pc.Mem.Read16(frame + 2), 4) + ":" + Hex(uint16_t(Pc.Mem.Read16(frame) - 2), 4); };
     if (Trace_) std::fprintf(stderr, "pcsim trace: INT %02Xh AX=%04X from %s\n", vector, cpu.Ax(), caller().c_str());
+    if (Keeping_ == Keeping::Recording) KeepServiceInputs(uint8_t(vector), cpu);
     ServiceResult result = Pc.Service(uint8_t(vector), cpu, Now());
     const bool givesFlags = vector == 0x21;
     switch (result.What) {

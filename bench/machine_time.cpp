@@ -78,7 +78,13 @@ bool Machine::DeliverIrq() {
     const int vector = Pc.TakeIrq(cpu.Flag(Cpu::InterruptFlag));
     if (vector < 0) return false;
     const uint32_t at = Linear(cpu.Cs, uint16_t(cpu.Eip));
-    if (vector == TimerVector) Ticks_.Delivered(at, cpu.Ss, uint16_t(cpu.Esp), Instructions_);
+    if (vector == TimerVector) {
+        Ticks_.Delivered(at, cpu.Ss, uint16_t(cpu.Esp), Instructions_);
+        DeliveredTick_ = true;
+        DeliveredAt_ = at;
+        DeliveredSs_ = cpu.Ss;
+        DeliveredSp_ = cpu.Esp;
+    }
     if (vector == KeyVector) ++KeyIrqs_;
     Idle_.Interrupted(at);
     PushInterrupt(cpu, uint8_t(vector), uint16_t(cpu.Eip));
