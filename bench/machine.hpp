@@ -19,7 +19,12 @@
 // byte written since the previous pass holds its old value again (a loop
 // that calls functions rewrites its stack with the same values). Limits: the
 // x87 registers are not compared, and a loop that writes more than
-// Memory::LogMost distinct bytes a pass is never taken for idle.
+// Memory::LogMost distinct bytes a pass is never taken for idle. After a
+// tick, the pass that proves the loop idle again is kept (see KeptPass):
+// it runs on a second CPU whose hook sees the reads, and at the next ticks
+// the same pass from the same state is done without running it (its
+// writes made, its instructions, time and DOS calls counted), so a wait
+// costs the ticks' handlers and a pass whenever something it reads changed.
 //
 // Stalls (--stall): a slice ends at the next stall's start as at a tick;
 // there the clock jumps by the stall's length with no instruction run, and
