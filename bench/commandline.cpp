@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "bench/options.hpp"
@@ -15,6 +16,12 @@ namespace {
 constexpr uint64_t MostJitterUs = 1000;
 
 constexpr const char* RunProgramFlag = "--run-program";
+// --random-faults alone is the default mix: the word after it is its SPEC
+// only when it is one (KIND:RATE has a colon, or the word default), so that
+// a bare --random-faults before the program does not take the program for
+// a SPEC.
+constexpr const char* RandomFaultsFlag = "--random-faults";
+constexpr const char* DefaultRandomFaults = "--random-faults=default";
 
 std::string HelpHint(const CommandLine& line) {
     return line.FromRun ? " (./run --help lists the options)" : " (pcsim --help lists the options)";
@@ -115,8 +122,11 @@ struct ParsedValues {
     std::optional<SensorFault> Fault;
     std::optional<ClockStart> Clock;
     std::string Drive = ".";
-    std::vector<DiskSchedule::Window> DiskOut, WriteProtected;
+    std::vector<DiskSchedule::Window> DiskOut, WriteProtected, DiskFull;
     std::vector<DiskSchedule::Swap> Swaps;
+    std::vector<Dht22Spell> Spells;
+    std::optional<FaultRates> RandomFaults;
+    std::string SpareDisks;
     std::vector<StallSeries> Stalls;
     std::optional<OnOff> KeyIrq;
     std::optional<TypistSettings> KeyEvery;
@@ -184,6 +194,12 @@ void AddSensorOptions(CLI::App& app, CommandLine& line, ParsedValues& v) {
                    "the fault spoils only every N-th answer (default 1: all)")
         ->check(Within(1, UINT32_MAX, "wants 1 or more (every N-th answer)"))
         ->check(WholeNumber(UINT32_MAX, "wants 1 or more (every N-th answer)"));
+    app.add_option("--fault-window", v.Spells,
+                   "KIND:FROM-TO: from FROM to TO emulated seconds the sensor's answers fail so: silent, stuck-low "
+                   "(it hangs, and stays hung until its supply is cycled), checksum (a bit of each frame flipped) or "
+                   "jitter=US (every level spread by US microseconds, 1 to 1000), repeatable")
+        ->allow_extra_args(false)
+        ->check(ReadsAs<Dht22Spell>("KIND:FROM-TO"));
     app.add_option("--seed", settings.Sensor.Seed, "seed of the random values and jitter, a whole number (default 1)")
         ->check(WholeNumber(UINT64_MAX, "wants a whole number from 0 on"));
 }
@@ -208,6 +224,22 @@ void AddDriveOptions(CLI::App& app, MachineSettings& settings, ParsedValues& v) 
                    "SECONDS:DIR: from then on the drive holds the folder DIR as a new disk, repeatable")
         ->allow_extra_args(false)
         ->check(ReadsAs<DiskSchedule::Swap>("SECONDS:DIR"));
+    app.add_option("--disk-full", v.DiskFull,
+                   "FROM-TO: emulated seconds in which the drive has no free space (a write that would grow a file "
+                   "writes nothing); afterwards the space is as before, repeatable")
+        ->allow_extra_args(false)
+        ->check(ReadsAs<DiskSchedule::Window>("FROM-TO"));
+    std::string kinds;
+    for (std::string_view kind : FaultKindNames) kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
+    app.add_option("--random-faults", v.RandomFaults,
+                   "[=SPEC] faults drawn from --seed over the run's --until: SPEC is KIND:RATE,... (faults a day, 0 "
+                   "to 1000) of " + kinds + "; alone, about four a day (0.5 a day of each kind); printed on "
+                   "stderr as the options that give them, and in the report")
+        ->check(ReadsAs<FaultRates>("SPEC"));
+    app.add_option("--spare-disks", v.SpareDisks,
+                   "an empty folder in which --random-faults makes the disks that its swaps put in (DISK1, DISK2, "
+                   "...: empty, or holding another run's NAMERENO.CSV)")
+        ->check(Folder());
 }
 
 // Stalls, keys and the PC profile; how long the run is, what it writes.
@@ -269,6 +301,54 @@ void Measure(const SensorCourse& course, bool& random, bool& day, int& tenths, i
     }
 }
 
+// Whether a port has a DHT22 of the model (not a played capture) for the
+// sensor's faults to act on.
+bool AModelledSensor(const MachineSettings& settings, const std::array<std::string, 4>& captureFiles) {
+    for (size_t i = 0; i < 4; ++i) {
+        if (settings.Ports[i] != 0 && settings.Wirings[i] == Wiring::Dht22 && captureFiles[i].empty()) return true;
+    }
+    return false;
+}
+
+// The faults of --random-faults drawn into the settings, or why they cannot
+// be: "" when they are (or when there are none to draw).
+std::string TakeRandomFaults(CommandLine& line, ParsedValues& v) {
+    MachineSettings& settings = line.Settings;
+    const bool modelled = AModelledSensor(settings, line.CaptureFiles);
+    if (!settings.Sensor.Spells.empty() && !modelled)
+        return "--fault-window: no port has a modelled DHT22 (--sensor COMn=dht22) to fail so";
+    const bool spare = !v.SpareDisks.empty();
+    if (!v.RandomFaults && spare)
+        return "--spare-disks " + v.SpareDisks + ": only the swaps of --random-faults put disks in, and it is not given";
+    if (!v.RandomFaults) return "";
+    const FaultRates rates = v.RandomFaults->Default ? DefaultFaultRates(spare) : *v.RandomFaults;
+    if (v.UntilOption->count() == 0)
+        return "--random-faults: needs --until SECONDS, the length of the run to draw the faults over";
+    const bool swaps = rates[FaultKind::Swap] > 0;
+    if (swaps && !spare)
+        return "--random-faults: swap puts other disks in the drive: give --spare-disks DIR, an empty folder for them";
+    if (spare && !swaps) return "--spare-disks " + v.SpareDisks + ": no swap of --random-faults puts disks in it";
+    if (swaps && !settings.Disk.Swaps.empty())
+        return "--random-faults: swap cannot combine with --swap-disk: which disk a swap puts back would be unclear";
+    std::error_code ignored;
+    if (spare && !std::filesystem::is_empty(v.SpareDisks, ignored))
+        return "--spare-disks " + v.SpareDisks + ": not empty; the disks are made afresh in an empty folder";
+    for (size_t k = 0; k < FaultKindCount; ++k) {
+        if (!OnTheDisk(FaultKind(k)) && rates.PerDay[k] > 0 && !modelled)
+            return "--random-faults: " + std::string(FaultKindNames[k]) +
+                   " needs a modelled DHT22 on a port (--sensor COMn=dht22), and there is none";
+    }
+    FaultSchedule schedule;
+    schedule.Rates = rates;
+    schedule.Seed = settings.Sensor.Seed;
+    schedule.SpanSeconds = uint64_t(std::chrono::floor<std::chrono::seconds>(settings.Until).count());
+    schedule.Places = {v.SpareDisks, settings.Drive};
+    schedule.Faults = DrawFaults(rates, schedule.SpanSeconds, schedule.Seed);
+    AddFaults(schedule, settings.Disk, settings.Sensor);
+    line.Faults = std::move(schedule);
+    return "";
+}
+
 // The settings that follow from the options as parsed.
 Parsed TakeParsed(CommandLine& line, ParsedValues& v, std::string& refusal) {
     MachineSettings& settings = line.Settings;
@@ -319,6 +399,8 @@ Parsed TakeParsed(CommandLine& line, ParsedValues& v, std::string& refusal) {
     settings.Disk.Swaps = std::move(v.Swaps);
     std::stable_sort(settings.Disk.Swaps.begin(), settings.Disk.Swaps.end(),
                      [](const auto& a, const auto& b) { return a.At < b.At; });
+    settings.Disk.Full = std::move(v.DiskFull);
+    sensor.Spells = std::move(v.Spells);
     if (!v.Stalls.empty()) settings.Stalls = std::move(v.Stalls);  // they replace the profile's
     if (v.KeyIrq) settings.KeyIrq = v.KeyIrq->On;
     if (v.KeyEvery) settings.Typing = *v.KeyEvery;
@@ -329,6 +411,7 @@ Parsed TakeParsed(CommandLine& line, ParsedValues& v, std::string& refusal) {
         settings.Keys = steps;
     }
     if (v.UntilOption->count() > 0) settings.Until = WholePicoseconds(DoubleSeconds(v.Until));
+    if (!(error = TakeRandomFaults(line, v)).empty()) return Refuse(refusal, error);
     if (!(error = CheckUseless(settings, line.CaptureChannel, line.CaptureFiles, settings.Keys.value_or(std::vector<KeyStep>{}), line.Snapshots)).empty()) {
         return Refuse(refusal, error);
     }
@@ -345,6 +428,13 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
         line.FromRun = true;
         line.Program = argv[2];
         args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (std::string(args[i]) != RandomFaultsFlag) continue;
+        const std::string next = i + 1 < args.size() ? args[i + 1] : "";
+        const bool given =
+            (next.find(':') != std::string::npos && next[0] != '-') || CLI::detail::to_lower(next) == "default";
+        if (!given) args[i] = DefaultRandomFaults;
     }
     CLI::App app{line.FromRun ? "" : "pcsim: runs a DOS .COM program on an emulated PC with a DHT22 on a serial port",
                  line.FromRun ? "./run" : "pcsim"};

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
+#include "bench/faults.hpp"
 #include "bench/machine.hpp"
 
 namespace Bench {
@@ -22,6 +24,9 @@ struct CommandLine {
     std::array<std::string, 4> CaptureFiles;  // --sensor COMn=capture:FILE, "" for the others
     std::string CaptureChannel, SentPath, Snapshots, ReportPath, RecordPath;
     bool KeysGiven = false;  // --keys: a scripted keyboard, not the terminal
+    // --random-faults: the faults drawn, in the settings already; its spare
+    // disks are made before the run.
+    std::optional<FaultSchedule> Faults;
 };
 
 enum class Parsed {

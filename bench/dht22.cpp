@@ -19,6 +19,7 @@ void Dht22::Reset() {
     LastRequest_ = {};
     Requests = EarlyRequests = UnpoweredRequests = ShortStarts = 0;
     Hung_ = false;
+    JitterUs_ = Settings_.JitterUs;
     UnsuppliedSince_ = {};
     Edges.clear();
     AnswerFrame_ = 0;
@@ -76,8 +77,8 @@ Picoseconds Dht22::Spread(uint32_t us) {
     // Signed, as the offset may be either way.
     using SignedPicoseconds = std::chrono::duration<int64_t, std::pico>;
     SignedPicoseconds level = std::chrono::microseconds{us};
-    if (Settings_.JitterUs > 0) {
-        const SignedPicoseconds range = std::chrono::microseconds{Settings_.JitterUs};
+    if (JitterUs_ > 0) {
+        const SignedPicoseconds range = std::chrono::microseconds{JitterUs_};
         const SignedPicoseconds offset{int64_t(Random_() % uint64_t(2 * range.count() + 1)) - range.count()};
         level = std::max<SignedPicoseconds>(level + offset, std::chrono::microseconds{1});
     }
@@ -104,6 +105,13 @@ void Dht22::PlayRecorded(Picoseconds release) {
     Sent(answer.Frame(capture.SampleRate));
 }
 
+const Dht22Spell* Dht22::SpellAt(Picoseconds t) const {
+    for (const Dht22Spell& spell : Settings_.Spells) {
+        if (t >= spell.From && t < spell.To) return &spell;
+    }
+    return nullptr;
+}
+
 void Dht22::Answer(Picoseconds release) {
     Edges.clear();
     ++Answers_;
@@ -113,7 +121,19 @@ void Dht22::Answer(Picoseconds release) {
     }
     uint64_t frame = NextFrame(release);
     const bool spoilt = Settings_.FaultEvery <= 1 || Answers_ % Settings_.FaultEvery == 0;
-    const Dht22Fault fault = spoilt ? Settings_.Fault : Dht22Fault::None;
+    Dht22Fault fault = spoilt ? Settings_.Fault : Dht22Fault::None;
+    JitterUs_ = Settings_.JitterUs;
+    if (const Dht22Spell* spell = SpellAt(release)) {
+        switch (spell->What) {
+        case Dht22Spell::Silent: fault = Dht22Fault::Silent; break;
+        case Dht22Spell::StuckLow: fault = Dht22Fault::StuckLow; break;
+        case Dht22Spell::Checksum:
+            fault = Dht22Fault::None;
+            frame ^= uint64_t(1) << (Random_() % FrameBits);
+            break;
+        case Dht22Spell::Jitter: JitterUs_ = spell->JitterUs; break;
+        }
+    }
     if (fault == Dht22Fault::Silent) return;
     Picoseconds wait = Spread(ResponseWaitUs);
     wait = std::clamp<Picoseconds>(wait, std::chrono::microseconds{ResponseWaitMinUs},

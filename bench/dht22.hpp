@@ -50,6 +50,20 @@ namespace Bench {
 // the line.
 enum class Dht22Fault { None, Silent, StuckLow, Truncated };
 
+// A spell of a fault, for a sensor that fails now and then rather than all
+// along: every answer begun in [From, To) is spoilt so, whatever Fault and
+// FaultEvery say. Silent: no answer. StuckLow: it hangs as with
+// Dht22Fault::StuckLow, and stays hung past the spell's end until its
+// supply has been off long enough. Checksum: one of the 40 bits, drawn from
+// the seed, arrives flipped, so that the checksum never matches (the values
+// may be wrong too). Jitter: every level spread by JitterUs in place of
+// Dht22Settings::JitterUs; the answer is otherwise as it would be.
+struct Dht22Spell {
+    enum Kind { Silent, StuckLow, Checksum, Jitter } What = Silent;
+    Picoseconds From{}, To{};
+    uint32_t JitterUs = 0;  // Jitter
+};
+
 // The lengths of an answer's levels, in microseconds, before any jitter.
 struct Dht22Levels {
     uint32_t AnswerLowUs;
@@ -99,6 +113,7 @@ struct Dht22Settings {
     Dht22Fault Fault = Dht22Fault::None;
     uint32_t TruncatedBits = 0;  // with Truncated: the bits sent, 0-39
     uint32_t FaultEvery = 1;     // the fault spoils every n-th answer only (1: every one)
+    std::vector<Dht22Spell> Spells;  // where two cover one moment, the first counts
     std::shared_ptr<const Capture> Recorded;  // answers to play instead of the model's
 };
 
@@ -168,6 +183,7 @@ struct Dht22 final : SerialPeripheral {
 
 private:
     uint64_t NextFrame(Picoseconds now);
+    const Dht22Spell* SpellAt(Picoseconds t) const;
     Picoseconds Spread(uint32_t us);
     void Answer(Picoseconds release);
     void PlayRecorded(Picoseconds release);
@@ -185,6 +201,7 @@ private:
     uint64_t Answers_ = 0;
     size_t NextRecorded_ = 0;
     bool Hung_ = false;  // holds the line low since a stuck answer
+    uint32_t JitterUs_ = 0;  // the spread of the answer being made
     Picoseconds UnsuppliedSince_{};
 };
 

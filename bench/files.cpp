@@ -235,6 +235,7 @@ void DosFiles::SetNow(Picoseconds now) {
     };
     NoDisk_ = within(Schedule_.Out);
     WriteProtected_ = within(Schedule_.WriteProtected);
+    Full_ = within(Schedule_.Full);
     while (SwapsDone_ < Schedule_.Swaps.size() && Schedule_.Swaps[SwapsDone_].At <= now) {
         Folder_ = Schedule_.Swaps[SwapsDone_++].Folder;
         ++Disk_;
@@ -267,7 +268,7 @@ void DosFiles::Reset() {
     Folder_ = FirstFolder_;
     SwapsDone_ = 0;
     Disk_ = 0;
-    NoDisk_ = WriteProtected_ = false;
+    NoDisk_ = WriteProtected_ = Full_ = false;
 }
 
 DosFiles::Resolved DosFiles::Resolve(const std::string& dosName) const {
@@ -520,7 +521,7 @@ uint16_t DosFiles::Write(uint16_t handle, const uint8_t* bytes, uint16_t count, 
         // A write of nothing cuts the file at the current position (or
         // extends it to there).
         int64_t growth = int64_t(file.Position) - size;
-        if (DiskFree_ >= 0 && growth > DiskFree_) return 0;
+        if (Room() >= 0 && growth > Room()) return 0;
         if (::ftruncate(file.Fd, off_t(file.Position)) != 0) return ErrorAccessDenied;
         if (DiskFree_ >= 0) DiskFree_ -= growth;
         return 0;
@@ -528,8 +529,9 @@ uint16_t DosFiles::Write(uint16_t handle, const uint8_t* bytes, uint16_t count, 
     // The file may grow by at most the free space: it can end no further
     // than size + free.
     uint16_t fits = count;
-    if (DiskFree_ >= 0 && int64_t(file.Position) + count > size + DiskFree_) {
-        fits = uint16_t(std::clamp<int64_t>(size + DiskFree_ - int64_t(file.Position), 0, count));
+    const int64_t room = Room();
+    if (room >= 0 && int64_t(file.Position) + count > size + room) {
+        fits = uint16_t(std::clamp<int64_t>(size + room - int64_t(file.Position), 0, count));
     }
     ssize_t n = fits == 0 ? 0 : ::pwrite(file.Fd, bytes, fits, off_t(file.Position));
     if (n < 0) return ErrorAccessDenied;

@@ -12,7 +12,12 @@
 // reports the shorter count, as DOS does. Cutting a file gives space back.
 //
 // The medium: a schedule (DiskSchedule) can take the disk out of the drive,
-// write-protect it, or put another folder in as a new disk. A call that
+// write-protect it, fill it up for a while, or put another folder in as a
+// new disk. While it is full a write that would grow a file writes nothing
+// and reports 0 bytes, as on a disk with no cluster free; cutting a file
+// gives space back all the same, and after the spell the free space is what
+// it would have been without it (unlimited, or what is left of the limit).
+// A call that
 // then needs the disk gives ErrorCritical, and Critical says what DOS would
 // tell its INT 24h handler: "drive not ready" for every call that reaches
 // the disk while it is out (creating, opening, reading, writing, and
@@ -60,8 +65,8 @@
 
 namespace Bench {
 
-// When the drive holds no disk, a write-protected one, or another one:
-// windows [From, To) and moments of emulated time.
+// When the drive holds no disk, a write-protected one, a full one, or
+// another one: windows [From, To) and moments of emulated time.
 struct DiskSchedule {
     struct Window {
         Picoseconds From, To;
@@ -70,7 +75,7 @@ struct DiskSchedule {
         Picoseconds At;
         std::filesystem::path Folder;
     };
-    std::vector<Window> Out, WriteProtected;
+    std::vector<Window> Out, WriteProtected, Full;
     std::vector<Swap> Swaps;  // in the order of their moments
 };
 
@@ -165,6 +170,8 @@ private:
     uint16_t FreeHandle(uint16_t& handle) const;
     // 0 when the call may reach the disk, else ErrorCritical with Critical set.
     uint16_t CheckDisk(bool write, Area area, int handle = -1);
+    // The bytes a file may still grow by; negative: no limit.
+    int64_t Room() const { return Full_ ? 0 : DiskFree_; }
 
     std::filesystem::path Folder_;
     std::filesystem::path FirstFolder_;
@@ -173,6 +180,7 @@ private:
     uint32_t Disk_ = 0;
     bool NoDisk_ = false;
     bool WriteProtected_ = false;
+    bool Full_ = false;  // in a window of DiskSchedule::Full
     int64_t DiskFreeAtStart_;
     int64_t DiskFree_;
     std::array<Device, Handles> Devices_{};

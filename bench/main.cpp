@@ -218,7 +218,7 @@ int CloseOutputs(const CommandLine& line, Machine& machine, RunOutputs& outputs,
         RunReport report = machine.Report();
         report.Unwritten = unwritten;
         std::ofstream file(line.ReportPath);
-        file << ReportJson(report);
+        file << ReportJson(report, line.Faults ? &*line.Faults : nullptr);
         file.close();
         if (!file) {
             std::cerr << "pcsim: --report " << line.ReportPath << ": could not write it whole\n";
@@ -239,6 +239,14 @@ int main(int argc, char** argv) {
     if (!LoadCaptures(line, error)) return Usage(line, error);
     std::vector<uint8_t> image;
     if (!ReadProgram(line.Program, image, error)) return Usage(line, error);
+    if (line.Faults) {
+        const MachineSettings& settings = line.Settings;
+        const uint32_t second = uint32_t(settings.Hour * 3600 + settings.Minute * 60 + settings.Second);
+        for (const std::string& text : ScheduleLines(*line.Faults, settings.Date, second)) {
+            std::cerr << Self(line) << ": " << text << "\n";
+        }
+        if (!(error = MakeSpareDisks(*line.Faults, settings.Date)).empty()) return Usage(line, error);
+    }
     DriveLock driveLock;
     if (!(error = TakeDrives(driveLock, line.Settings)).empty()) return Usage(line, error);
 

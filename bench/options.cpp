@@ -22,7 +22,8 @@ static_assert(ReadByItsOperator<PortTable> && ReadByItsOperator<HumidityCourse> 
               ReadByItsOperator<TemperatureCourse> && ReadByItsOperator<SensorFrame> && ReadByItsOperator<SensorFault> &&
               ReadByItsOperator<SensorTiming> && ReadByItsOperator<OnOff> && ReadByItsOperator<ClockStart> &&
               ReadByItsOperator<DiskSchedule::Window> && ReadByItsOperator<DiskSchedule::Swap> &&
-              ReadByItsOperator<StallSeries> && ReadByItsOperator<TypistSettings>);
+              ReadByItsOperator<StallSeries> && ReadByItsOperator<TypistSettings> &&
+              ReadByItsOperator<Dht22Spell> && ReadByItsOperator<FaultRates>);
 static_assert(CLI::detail::classify_object<SensorWiring>::value == CLI::detail::object_category::string_constructible);
 
 namespace {
@@ -288,6 +289,66 @@ std::string FromText(const std::string& text, DiskSchedule::Swap& swap) {
     std::string folder = text.substr(colon + 1);
     if (!CLI::ExistingDirectory(folder).empty()) return Quoted(folder) + " is not a folder";
     swap = {WholePicoseconds(DoubleSeconds(at)), folder};
+    return "";
+}
+
+std::string FromText(const std::string& text, Dht22Spell& spell) {
+    static const std::map<std::string, Dht22Spell::Kind> kinds{
+        {"silent", Dht22Spell::Silent}, {"stuck-low", Dht22Spell::StuckLow}, {"checksum", Dht22Spell::Checksum}};
+    const std::string wants = "wants KIND:FROM-TO with KIND silent, stuck-low, checksum or jitter=US (1 to 1000 "
+                              "whole microseconds) and FROM-TO as --disk-out takes it, e.g. silent:600-900, not " +
+                              Quoted(text);
+    const size_t colon = text.find(':');
+    DiskSchedule::Window window;
+    if (colon == std::string::npos || !FromText(text.substr(colon + 1), window).empty()) return wants;
+    const std::string kind = Lower(text.substr(0, colon));
+    Dht22Spell read{Dht22Spell::Jitter, window.From, window.To, 0};
+    if (kind.rfind("jitter=", 0) == 0) {
+        std::string us = kind.substr(7);
+        if (!WholeNumber(MostFaultJitterUs, "x")(us).empty()) return wants;
+        read.JitterUs = uint32_t(std::stoul(us));
+        if (read.JitterUs == 0) return wants;
+    } else if (auto found = kinds.find(kind); found != kinds.end()) {
+        read.What = found->second;
+    } else {
+        return wants;
+    }
+    spell = read;
+    return "";
+}
+
+std::string FromText(const std::string& text, FaultRates& rates) {
+    if (Lower(text) == "default") {
+        rates = FaultRates{};
+        rates.Default = true;
+        return "";
+    }
+    std::string kinds;
+    for (std::string_view name : FaultKindNames) kinds += (kinds.empty() ? "" : ", ") + std::string(name);
+    FaultRates read;
+    std::array<bool, FaultKindCount> given{};
+    // Every item, an empty one too ("disk-out:1," has two).
+    std::vector<std::string> items{""};
+    for (char ch : text) {
+        if (ch == ',') items.emplace_back();
+        else items.back() += ch;
+    }
+    for (const std::string& item : items) {
+        const size_t colon = item.find(':');
+        const std::string name = Lower(item.substr(0, colon));
+        const auto known = std::find(FaultKindNames.begin(), FaultKindNames.end(), name);
+        if (colon == std::string::npos || known == FaultKindNames.end())
+            return "wants KIND:RATE,... (faults a day) with KIND one of " + kinds + ", e.g. disk-out:1,silent:0.5, not " +
+                   Quoted(text);
+        const size_t k = size_t(known - FaultKindNames.begin());
+        double rate = 0;
+        if (!FiniteNumber(item.substr(colon + 1), rate) || rate < 0 || rate > MostFaultsADay)
+            return Quoted(item) + " wants a RATE from 0 to 1000 faults a day";
+        if (given[k]) return Quoted(name) + " is given twice";
+        given[k] = true;
+        read.PerDay[k] = rate;
+    }
+    rates = read;
     return "";
 }
 

@@ -18,6 +18,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bench/faults.hpp"
 #include "bench/machine.hpp"
 #include "bench/pcs.hpp"
 
@@ -88,6 +89,14 @@ std::string FromText(const std::string& text, ClockStart& clock);
 std::string FromText(const std::string& text, DiskSchedule::Window& window);
 // --swap-disk: SECONDS:DIR, DIR an existing folder.
 std::string FromText(const std::string& text, DiskSchedule::Swap& swap);
+constexpr uint64_t MostFaultJitterUs = 1000;  // as --jitter
+// --fault-window: KIND:FROM-TO, a spell of a sensor fault in emulated
+// seconds as --disk-out takes them; KIND silent, stuck-low, checksum or
+// jitter=US (1 to 1000 whole microseconds).
+std::string FromText(const std::string& text, Dht22Spell& spell);
+// --random-faults: KIND:RATE,KIND:RATE,... (each kind once, each RATE from
+// 0 to MostFaultsADay faults a day), or "default": the default mix.
+std::string FromText(const std::string& text, FaultRates& rates);
 
 // --stall: PERIOD_MS:US[:JITTER_MS], a series of CPU stalls of US
 // microseconds every PERIOD_MS milliseconds (LeastStallPeriodMs <=

@@ -1,5 +1,6 @@
 #include "bench/report.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
@@ -45,7 +46,7 @@ std::string Dumped(const Json& json) {
 }
 }  // namespace
 
-std::string ReportJson(const RunReport& r) {
+std::string ReportJson(const RunReport& r, const FaultSchedule* faults) {
     const HighReadMargins& m = r.HighReads;
     auto fraction = [](bool has, double value) { return has ? Json(Rounded(value, 4)) : Json(nullptr); };
     Json json;
@@ -93,6 +94,19 @@ std::string ReportJson(const RunReport& r) {
     json["pc"] = r.Pc;
     json["typed_keys"] = r.TypedKeys;
     json["unwritten_outputs"] = r.Unwritten;
+    if (faults) {
+        std::vector<const DrawnFault*> inOrder;
+        for (const DrawnFault& f : faults->Faults) inOrder.push_back(&f);
+        std::stable_sort(inOrder.begin(), inOrder.end(), [](auto a, auto b) { return a->At < b->At; });
+        Json list = Json::array();
+        for (const DrawnFault* f : inOrder) {
+            list.push_back({{"kind", FaultKindNames[size_t(f->Kind)]},
+                            {"at", f->At},
+                            {"seconds", f->Seconds},
+                            {"options", FaultOptions(*f, faults->Places)}});
+        }
+        json["random_faults"] = list;
+    }
     return Dumped(json);
 }
 

@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "bench/faults.hpp"
 #include "bench/machine.hpp"
 
 namespace Bench {
 
-std::string ReportJson(const RunReport& report);
+// FAULTS, when the run drew random faults, come last as random_faults: one
+// object per fault, in the order of their moments (a run without them has
+// no such field).
+std::string ReportJson(const RunReport& report, const FaultSchedule* faults = nullptr);
 
 }  // namespace Bench

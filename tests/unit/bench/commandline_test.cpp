@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "bench/commandline.hpp"
 #include "bench/pcs.hpp"
+#include "temp_folder.hpp"
 
 using namespace Bench;
 using namespace std::chrono_literals;
@@ -123,6 +125,83 @@ TEST(CommandLine, TheValuesReadGoIntoTheSettings) {
     EXPECT_TRUE(settings.KeyIrq);
     EXPECT_EQ(settings.Typing.Period, 300ms);
     EXPECT_EQ(settings.Typing.Jitter, 100ms);
+}
+
+// Random faults where they cannot act, or need what is not given.
+TEST(CommandLine, RefusesRandomFaultsThatCannotBe) {
+    const std::filesystem::path spare = BenchTest::MakeTempFolder("benchspare");
+    const std::filesystem::path full = BenchTest::MakeTempFolder("benchfull");
+    std::ofstream(full / "OLD.CSV") << "x";
+    const std::string s = spare.string(), f = full.string(), swapAt = "5:" + s;
+    const struct {
+        std::vector<const char*> Args;
+        std::string Refusal;
+    } cases[] = {
+        {{"--random-faults", "x.com"}, "--random-faults: needs --until SECONDS, the length of the run to draw the faults over"},
+        {{"--random-faults", "swap:1", "--until", "99", "x.com"},
+         "--random-faults: swap puts other disks in the drive: give --spare-disks DIR, an empty folder for them"},
+        {{"--random-faults", "silent:1", "--spare-disks", s.c_str(), "--until", "99", "x.com"},
+         "--spare-disks " + s + ": no swap of --random-faults puts disks in it"},
+        {{"--spare-disks", s.c_str(), "x.com"},
+         "--spare-disks " + s + ": only the swaps of --random-faults put disks in, and it is not given"},
+        {{"--random-faults", "--spare-disks", f.c_str(), "--until", "99", "x.com"},
+         "--spare-disks " + f + ": not empty; the disks are made afresh in an empty folder"},
+        {{"--random-faults", "swap:1", "--spare-disks", s.c_str(), "--swap-disk", swapAt.c_str(), "--until", "99", "x.com"},
+         "--random-faults: swap cannot combine with --swap-disk: which disk a swap puts back would be unclear"},
+        {{"--random-faults", "disk-out:1,stuck-low:1", "--sensor", "COM1=none", "--until", "99", "x.com"},
+         "--random-faults: stuck-low needs a modelled DHT22 on a port (--sensor COMn=dht22), and there is none"},
+        {{"--fault-window", "silent:1-2", "--sensor", "COM1=capture:rec.vcd", "x.com"},
+         "--fault-window: no port has a modelled DHT22 (--sensor COMn=dht22) to fail so"},
+        {{"--random-faults", "swap:2000", "x.com"}, "--random-faults: 'swap:2000' wants a RATE from 0 to 1000 faults a day"},
+    };
+    for (const auto& c : cases) {
+        CommandLine line;
+        std::string refusal;
+        std::vector<const char*> args = c.Args;
+        args.insert(args.begin(), {"--keys", ""});
+        EXPECT_EQ(Parse(args, line, refusal), Parsed::Refused) << c.Refusal;
+        EXPECT_EQ(refusal, c.Refusal);
+    }
+    std::filesystem::remove_all(spare);
+    std::filesystem::remove_all(full);
+}
+
+// The faults drawn go into the settings with the windows given by hand;
+// alone, --random-faults is the default mix, the spare disks' swaps in it
+// when there are spare disks.
+TEST(CommandLine, RandomFaultsGoIntoTheSettingsBesideTheOnesGiven) {
+    const std::filesystem::path spare = BenchTest::MakeTempFolder("benchspare");
+    for (bool withSpare : {false, true}) {
+        SCOPED_TRACE(withSpare);
+        std::vector<const char*> args{"--disk-full", "10-20", "--fault-window", "checksum:30-40", "--until",
+                                      "864000", "--random-faults"};
+        const std::string folder = spare.string();
+        if (withSpare) args.insert(args.end(), {"--spare-disks", folder.c_str()});
+        args.insert(args.end(), {"--keys", "", "x.com"});
+        CommandLine line;
+        std::string refusal;
+        ASSERT_EQ(Parse(args, line, refusal), Parsed::Run) << refusal;
+        ASSERT_TRUE(line.Faults);
+        const FaultSchedule& schedule = *line.Faults;
+        EXPECT_EQ(RatesText(schedule.Rates), RatesText(DefaultFaultRates(withSpare)));
+        EXPECT_EQ(schedule.SpanSeconds, 864000u);
+        EXPECT_EQ(schedule.Seed, 1u);
+        const MachineSettings& settings = line.Settings;
+        size_t windows = 1, spells = 1, swaps = 0;
+        for (const DrawnFault& f : schedule.Faults) {
+            windows += f.Kind == FaultKind::DiskFull;
+            spells += !OnTheDisk(f.Kind);
+            swaps += f.Kind == FaultKind::Swap ? 2 : 0;
+        }
+        EXPECT_GT(schedule.Faults.size(), 20u);
+        EXPECT_EQ(settings.Disk.Full.size(), windows);
+        EXPECT_EQ(settings.Disk.Full[0].From, 10s);
+        EXPECT_EQ(settings.Sensor.Spells.size(), spells);
+        EXPECT_EQ(settings.Sensor.Spells[0].What, Dht22Spell::Checksum);
+        EXPECT_EQ(settings.Disk.Swaps.size(), swaps);
+        EXPECT_EQ(swaps > 0, withSpare);
+    }
+    std::filesystem::remove_all(spare);
 }
 
 TEST(CommandLine, TakesRunsFormWithItsOwnProgram) {

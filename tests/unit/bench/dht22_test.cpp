@@ -2,6 +2,9 @@
 // lines it hangs on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+
 #include "bench/dht22.hpp"
 #include "bench/machine.hpp"
 #include "bench/peripheral.hpp"
@@ -215,6 +218,54 @@ TEST(Dht22Waveform, AHungSensorRecoversOnlyAfterItsSupplyWasOffLongEnough) {
     }
     Request(sensor, t + 1500ms);
     EXPECT_EQ(sensor.Edges.size(), 2u + 80u + 2u) << "the next answer is whole again";
+}
+
+// A spell spoils the answers begun in it and no other; a sensor that hung
+// in one stays hung after it, until its supply has been off long enough.
+TEST(Dht22Waveform, ASpellSpoilsOnlyTheAnswersBegunInIt) {
+    constexpr uint64_t frame = 0x028C015FEEull;
+    constexpr size_t whole = Dht22::WholeAnswerEdges;
+    struct Case {
+        Dht22Spell::Kind What;
+        size_t EdgesInSpell;
+        int FlippedBits;      // of the frame sent in the spell
+        bool NominalInSpell;  // its levels those of the table
+        bool HungAfter;       // the line held low after the spell
+    };
+    const Case cases[] = {
+        {Dht22Spell::Silent, 0, 0, true, false},
+        {Dht22Spell::StuckLow, 4, 0, true, true},
+        {Dht22Spell::Checksum, whole, 1, true, false},
+        {Dht22Spell::Jitter, whole, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.What));
+        Dht22Settings settings;
+        settings.UseFrame = true;
+        settings.Frame = frame;
+        settings.Spells = {{c.What, 10s, 20s, 20}};
+        Dht22 sensor(settings);
+        sensor.SetLines(PoweredAt, true, false);
+        Request(sensor, StartAt);
+        EXPECT_EQ(sensor.Edges.size(), whole) << "before the spell";
+        Request(sensor, 12s);
+        EXPECT_EQ(sensor.Edges.size(), c.EdgesInSpell);
+        if (c.EdgesInSpell == whole) {
+            EXPECT_EQ(std::popcount(sensor.AnswerFrame() ^ frame), c.FlippedBits);
+            const std::vector<double> levels = LevelsUs(sensor);
+            const bool nominal = std::all_of(levels.begin(), levels.end(), [](double us) {
+                return us == 80 || us == 50 || us == 26 || us == 70;
+            });
+            EXPECT_EQ(nominal, c.NominalInSpell);
+        }
+        Request(sensor, 22s);
+        EXPECT_EQ(sensor.PullsLow(22s + 500ms), c.HungAfter) << "after the spell";
+        sensor.SetLines(23s, false, false);
+        sensor.SetLines(23s + Dht22::HungRecoveryOff, true, false);
+        Request(sensor, 25s);
+        EXPECT_EQ(sensor.Edges.size(), whole) << "after a power cycle";
+        EXPECT_EQ(sensor.AnswerFrame(), frame);
+    }
 }
 
 TEST(Dht22Waveform, FaultEveryNthSpoilsOnlyThoseAnswers) {

@@ -180,6 +180,38 @@ TEST_F(FileServices, FullDiskGivesAShortWriteWithoutAnError) {
     }
 }
 
+// A full spell: nothing grows a file while it lasts, a cut still gives
+// space back, and afterwards the room is what it would have been without
+// the spell: no limit, or what is left of the limit.
+TEST_F(FileServices, AFullSpellTakesTheRoomOnlyWhileItLasts) {
+    using namespace std::chrono_literals;
+    DiskSchedule schedule;
+    schedule.Full.push_back({10s, 20s});
+    struct Case {
+        int64_t Free;
+        uint16_t WrittenAfter;
+        const char* Content;
+    };
+    const Case cases[] = {{-1, 5, "abc12345"}, {6, 3, "abc123"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Free);
+        fs::remove(Folder / "FULL.TXT");
+        Start(c.Free, schedule);
+        uint16_t h = NameCall(0x3C00, "FULL.TXT").Ax();
+        EXPECT_EQ(WriteCall(h, "abcd").Ax(), 4);
+        Files->SetNow(15s);
+        Cpu inSpell = WriteCall(h, "xyz");
+        EXPECT_FALSE(inSpell.Flag(Cpu::CarryFlag));
+        EXPECT_EQ(inSpell.Ax(), 0);
+        Call(0x4200, h, 0, 3);
+        EXPECT_EQ(ErrorOf(WriteCall(h, "")), 0) << "a cut in the spell";
+        Files->SetNow(20s);
+        EXPECT_EQ(WriteCall(h, "12345").Ax(), c.WrittenAfter);
+        Call(0x3E00, h);
+        EXPECT_EQ(Content("FULL.TXT"), c.Content);
+    }
+}
+
 // A DOS file ends at 4 GiB - 1: a write past that fails with "access
 // denied" and leaves the file as it was; a host file longer than that is
 // seen to end there, and neither written nor cut, so that nothing wraps

@@ -29,6 +29,8 @@ std::string Checked(const std::string& option, std::string text) {
         {"--sensor-timing", [] { return ReadsAs<SensorTiming>(""); }},
         {"--key-irq", [] { return ReadsAs<OnOff>(""); }},
         {"--disk-out", [] { return ReadsAs<DiskSchedule::Window>(""); }},
+        {"--fault-window", [] { return ReadsAs<Dht22Spell>(""); }},
+        {"--random-faults", [] { return ReadsAs<FaultRates>(""); }},
         {"--swap-disk", [] { return ReadsAs<DiskSchedule::Swap>(""); }},
         {"--stall", [] { return ReadsAs<StallSeries>(""); }},
         {"--key-every", [] { return ReadsAs<TypistSettings>(""); }},
@@ -110,6 +112,26 @@ const Form Forms[] = {
     {"--disk-out", "0-1e10", "with 0 <= FROM < TO <= 1000000000"},
     {"--disk-out", "-1-5", "wants FROM-TO"},
     {"--disk-out", "10", "wants FROM-TO"},
+    {"--fault-window", "silent:600-900", ""},
+    {"--fault-window", "Stuck-Low:0-1e3", ""},
+    {"--fault-window", "checksum:5-6", ""},
+    {"--fault-window", "jitter=1000:5-6", ""},
+    {"--fault-window", "jitter=0:5-6", "wants KIND:FROM-TO with KIND silent, stuck-low, checksum or jitter=US (1 to 1000 whole microseconds) and FROM-TO as --disk-out takes it, e.g. silent:600-900, not 'jitter=0:5-6'"},
+    {"--fault-window", "jitter=1001:5-6", "wants KIND:FROM-TO"},
+    {"--fault-window", "jitter:5-6", "wants KIND:FROM-TO"},
+    {"--fault-window", "loud:5-6", "wants KIND:FROM-TO"},
+    {"--fault-window", "silent:6-5", "wants KIND:FROM-TO"},
+    {"--fault-window", "silent", "wants KIND:FROM-TO"},
+    {"--random-faults", "disk-out:1,Silent:0.5", ""},
+    {"--random-faults", "swap:1000,jitter:0", ""},
+    {"--random-faults", "default", ""},
+    {"--random-faults", "swap:1001", "'swap:1001' wants a RATE from 0 to 1000 faults a day"},
+    {"--random-faults", "swap:-1", "'swap:-1' wants a RATE"},
+    {"--random-faults", "swap:often", "'swap:often' wants a RATE"},
+    {"--random-faults", "swap:1,swap:2", "'swap' is given twice"},
+    {"--random-faults", "flood:1", "wants KIND:RATE,... (faults a day) with KIND one of disk-out, swap, write-protected, disk-full, silent, stuck-low, checksum, jitter, e.g. disk-out:1,silent:0.5, not 'flood:1'"},
+    {"--random-faults", "disk-out", "wants KIND:RATE"},
+    {"--random-faults", "disk-out:1,", "wants KIND:RATE"},
     {"--swap-disk", "300:" + Tmp, ""},
     {"--swap-disk", "x:" + Tmp, "wants SECONDS:DIR, e.g. 300:disk2, not 'x:"},
     {"--swap-disk", ":" + Tmp, "wants SECONDS:DIR"},
@@ -209,6 +231,16 @@ TEST(Options, EachTextIsReadIntoItsTypedValue) {
     EXPECT_EQ(stall.Length, 12us + 500ns);
     EXPECT_EQ(stall.Jitter, 100ms);
     EXPECT_EQ(Converted<StallSeries>("250:300").Jitter, 0s);
+    const Dht22Spell spell = Converted<Dht22Spell>("jitter=20:10-20.5");
+    EXPECT_EQ(spell.What, Dht22Spell::Jitter);
+    EXPECT_EQ(spell.JitterUs, 20u);
+    EXPECT_EQ(spell.From, 10s);
+    EXPECT_EQ(spell.To, 20s + 500ms);
+    EXPECT_EQ(Converted<Dht22Spell>("stuck-low:1-2").What, Dht22Spell::StuckLow);
+    const FaultRates rates = Converted<FaultRates>("checksum:2.5,disk-full:1");
+    EXPECT_FALSE(rates.Default);
+    EXPECT_EQ(RatesText(rates), "disk-full:1,checksum:2.5");
+    EXPECT_TRUE(Converted<FaultRates>("Default").Default);
     const ClockStart clock = Converted<ClockStart>("2024-02-29T23:59:58");
     EXPECT_TRUE(clock.Date == std::chrono::year{2024} / 2 / 29);
     EXPECT_EQ(clock.Hour * 3600 + clock.Minute * 60 + clock.Second, 86398);
