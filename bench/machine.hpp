@@ -339,6 +339,15 @@ private:
     std::vector<uint32_t> WrittenIn_;  // per byte: the epoch of the pass that wrote it
     uint32_t Epoch_ = 0;
     uint64_t CodeStores_ = 0;  // stores into pages that hold code
+    // The bench's own writes into memory during a pass to keep: as the
+    // pass's stores.
+    struct KeptWrites final : Memory::WriteWatcher {
+        explicit KeptWrites(Machine& machine) : M(machine) {}
+        void Wrote(uint32_t linear) override { M.KeepPassWrite(linear); }
+        Machine& M;
+    };
+    KeptWrites KeptWrites_{*this};
+    void KeepPassWrite(uint32_t address);
     uint64_t KeptPasses_ = 0;
     // The point and stack of the last IRQ 0 delivered.
     uint64_t DeliveredAt_ = 0;

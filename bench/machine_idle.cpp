@@ -76,14 +76,7 @@ Machine::Stop Machine::CheckBlock(uint64_t address) {
 void Machine::HookWrite(uint64_t address, int size, int64_t value) {
     if (HoldsCode(address) || HoldsCode(address + uint64_t(size) - 1)) ++CodeStores_;
     if (Keeping_ == Keeping::Recording) {
-        for (int i = 0; i < size; ++i) {
-            const uint32_t a = uint32_t(address + uint64_t(i)) & (MemoryBytes - 1);
-            Touched_[a] = Epoch_;  // written first: no input of the pass
-            if (WrittenIn_[a] != Epoch_) {
-                WrittenIn_[a] = Epoch_;
-                Kept_.Written.push_back(a);
-            }
-        }
+        for (int i = 0; i < size; ++i) KeepPassWrite(uint32_t(address + uint64_t(i)));
     }
     ActiveStores().SeeStore(address);
     Blocks_.SeeStore(address, size);
@@ -167,6 +160,7 @@ void Machine::StartRecording() {
     uc_reg_read(Uc_, UC_X86_REG_ESP, &esp);
     if (ss != KeepSs_ || esp != KeepSp_) return;
     Keeping_ = Keeping::Recording;
+    Pc.Mem.Watcher = &KeptWrites_;
     Kept_.Point = KeepPoint_;
     ReadRegisters(Kept_.Registers);
     KeepStartInstructions_ = Instructions_;
@@ -190,6 +184,15 @@ void Machine::KeepPassRead(uint32_t address) {
     Kept_.Reads.emplace_back(a, Pc.Mem.Bytes[a]);
 }
 
+void Machine::KeepPassWrite(uint32_t address) {
+    const uint32_t a = address & (MemoryBytes - 1);
+    Touched_[a] = Epoch_;  // written first: no input of the pass
+    if (WrittenIn_[a] != Epoch_) {
+        WrittenIn_[a] = Epoch_;
+        Kept_.Written.push_back(a);
+    }
+}
+
 void Machine::HookRead(uint64_t address, int size) {
     if (Keeping_ != Keeping::Recording) return;
     for (int i = 0; i < size; ++i) KeepPassRead(uint32_t(address + uint64_t(i)));
@@ -201,6 +204,7 @@ void Machine::FinishKeeping() {
     const bool kept = Keeping_ == Keeping::Recording && Stop_ == Stop::Idle && CurrentLinear_ == Kept_.Point &&
                       CodeStores_ == Kept_.CodeStores;
     Keeping_ = Keeping::Off;
+    Pc.Mem.Watcher = nullptr;
     if (!kept) {
         Kept_.Valid = false;
         return;

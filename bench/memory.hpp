@@ -32,6 +32,7 @@ struct Memory {
     }
     void Write8(uint32_t linear, uint8_t value) {
         linear &= MemoryBytes - 1;
+        if (Watcher) Watcher->Wrote(linear);
         uint8_t& cell = Bytes[linear];
         if (cell != value) {
             Note(linear);
@@ -72,6 +73,12 @@ struct Memory {
 
     std::vector<uint8_t> Bytes;
     uint64_t Changes = 0;
+    // Told of every byte the bench's own code writes (an interrupt frame, a
+    // service's result), which the CPU's hooks do not see; null: no one.
+    struct WriteWatcher {
+        virtual void Wrote(uint32_t linear) = 0;
+    };
+    WriteWatcher* Watcher = nullptr;
     static constexpr size_t LogMost = 64;
     std::vector<std::pair<uint32_t, uint8_t>>* Log = nullptr;
     std::vector<uint8_t> Noted = std::vector<uint8_t>(MemoryBytes, 0);  // a byte each: read at every store while a log is set
