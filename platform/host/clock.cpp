@@ -24,8 +24,7 @@ using namespace Host::Internal;
 
 Bench::Cpu Int21(uint8_t function) {
     DosService();
-    Bench::Cpu cpu;
-    cpu.SetAx(uint16_t(function << 8));
+    Bench::Cpu cpu = Registers(uint16_t(function << 8));
     Service(0x21, cpu);
     return cpu;
 }

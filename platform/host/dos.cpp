@@ -23,6 +23,16 @@ Bench::ServiceResult Service(uint8_t vector, Bench::Cpu& cpu) {
     return result;
 }
 
+Bench::Cpu Registers(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t ds) {
+    Bench::Cpu cpu;
+    cpu.SetAx(ax);
+    cpu.SetBx(bx);
+    cpu.SetCx(cx);
+    cpu.SetDx(dx);
+    cpu.Ds = ds;
+    return cpu;
+}
+
 void ConsoleWrite(const char* chars, size_t count) {
     for (size_t i = 0; i < count; ++i) MachineBoard().TheDos.ConsoleWrite(uint8_t(chars[i]));
 }

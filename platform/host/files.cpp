@@ -71,26 +71,19 @@ bool NameServiceFails(FileService service, uint16_t& code) {
     return !HasFolder;
 }
 
-// The function in AX with the registers given, the name or bytes at DS:DX:
-// the error code when DOS sets the carry flag, else 0, and AX in result.
-uint16_t Int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t& result) {
-    Bench::Cpu cpu;
-    cpu.SetAx(ax);
-    cpu.SetBx(bx);
-    cpu.SetCx(cx);
-    cpu.SetDx(dx);
-    cpu.Ds = TransferBuffer.Segment;
+// An INT 21h function, its name or bytes at DS:DX in the transfer buffer:
+// the error code when DOS sets the carry flag, else 0.
+uint16_t Int21(Bench::Cpu& cpu) {
     Service(0x21, cpu);
-    result = cpu.Ax();
     return cpu.Flag(Bench::Cpu::CarryFlag) ? cpu.Ax() : 0;
 }
 
 // A name function: the name goes with its terminating zero.
 uint16_t NameCall(uint16_t ax, const char* name, uint16_t& handle) {
     const FarAddress at = Transfer(name, strlen(name) + 1);
-    uint16_t result = 0;
-    const uint16_t error = Int21(ax, 0, 0, at.Offset, result);
-    if (!error) handle = result;
+    Bench::Cpu cpu = Registers(ax, 0, 0, at.Offset, at.Segment);
+    const uint16_t error = Int21(cpu);
+    if (!error) handle = cpu.Ax();
     return error;
 }
 
@@ -160,7 +153,10 @@ uint16_t HandleWrite(uint16_t handle, const char* chars, uint16_t count, uint16_
         return 0;
     }
     const FarAddress at = Transfer(chars, count);
-    return Int21(0x4000, handle, count, at.Offset, written);
+    Bench::Cpu cpu = Registers(0x4000, handle, count, at.Offset, at.Segment);
+    const uint16_t error = Int21(cpu);
+    written = error == 0 ? cpu.Ax() : 0;  // as the DOS build gives it
+    return error;
 }
 
 uint16_t HandleSeek(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& position) {
@@ -169,15 +165,10 @@ uint16_t HandleSeek(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& 
     if (IsConsole(handle)) return 0;
     uint16_t code;
     if (InjectedFailure(FileService::Seek, code)) return code;
-    Bench::Cpu cpu;
-    cpu.SetAx(uint16_t(0x4200 | origin));
-    cpu.SetBx(handle);
-    cpu.SetCx(uint16_t(offset >> 16));
-    cpu.SetDx(uint16_t(offset));
-    Service(0x21, cpu);
-    if (cpu.Flag(Bench::Cpu::CarryFlag)) return cpu.Ax();
-    position = uint32_t(cpu.Dx()) << 16 | cpu.Ax();
-    return 0;
+    Bench::Cpu cpu = Registers(uint16_t(0x4200 | origin), handle, uint16_t(offset >> 16), uint16_t(offset));
+    const uint16_t error = Int21(cpu);
+    if (!error) position = uint32_t(cpu.Dx()) << 16 | cpu.Ax();
+    return error;
 }
 
 uint16_t HandleClose(uint16_t handle) {
@@ -188,6 +179,6 @@ uint16_t HandleClose(uint16_t handle) {
         Files().Release(handle);
         return code;
     }
-    uint16_t result = 0;
-    return Int21(0x3E00, handle, 0, 0, result);
+    Bench::Cpu cpu = Registers(0x3E00, handle);
+    return Int21(cpu);
 }

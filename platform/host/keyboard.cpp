@@ -81,10 +81,7 @@ void RunBreakHandler() {
 uint8_t RunFunction(uint16_t ax, uint16_t dx, uint16_t ds = 0) {
     for (;;) {
         AdmitDueKeys();
-        Bench::Cpu cpu;
-        cpu.SetAx(ax);
-        cpu.SetDx(dx);
-        cpu.Ds = ds;
+        Bench::Cpu cpu = Registers(ax, 0, 0, dx, ds);
         Bench::ServiceResult result = Service(0x21, cpu);
         if (result.What == Bench::ServiceResult::Break) {
             RunBreakHandler();

@@ -56,6 +56,9 @@ bool IsHandler(FarAddress address);
 // A BIOS or DOS service on the board's registers, as an int n from the
 // program reaches it: one the board does not provide stops the run.
 Bench::ServiceResult Service(uint8_t vector, Bench::Cpu& cpu);
+// The registers such an int n is made with: AX to DX, and DS where the
+// function takes a buffer (dos.cpp).
+Bench::Cpu Registers(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t ds = 0);
 
 // Where the host copies a service's buffer: 64 KiB that the program's own
 // data, in host memory, never reach (dos.cpp). Transfer copies bytes there.

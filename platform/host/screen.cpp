@@ -29,11 +29,7 @@ Bios& TheBios() { return MachineBoard().TheBios; }
 // The video BIOS's function ah with the registers given.
 void Int10(uint8_t ah, uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx) {
     DosService();
-    Bench::Cpu cpu;
-    cpu.SetAx(uint16_t(ah << 8 | al));
-    cpu.Ebx = bx;
-    cpu.SetCx(cx);
-    cpu.SetDx(dx);
+    Bench::Cpu cpu = Registers(uint16_t(ah << 8 | al), bx, cx, dx);
     Service(0x10, cpu);
 }
 
