@@ -16,10 +16,10 @@ namespace {
 constexpr uint64_t MostJitterUs = 1000;
 
 constexpr const char* RunProgramFlag = "--run-program";
-// --random-faults alone is the default mix: the word after it is its SPEC
-// only when it is one (KIND:RATE has a colon, or the word default), so that
-// a bare --random-faults before the program does not take the program for
-// a SPEC.
+// --random-faults alone is the default mix: the word after it is its rates
+// only when it is some (KIND:RATE has a colon, or the word default), so
+// that a bare --random-faults before the program does not take the program
+// for its rates.
 constexpr const char* RandomFaultsFlag = "--random-faults";
 constexpr const char* DefaultRandomFaults = "--random-faults=default";
 
@@ -232,10 +232,10 @@ void AddDriveOptions(CLI::App& app, MachineSettings& settings, ParsedValues& v) 
     std::string kinds;
     for (std::string_view kind : FaultKindNames) kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
     app.add_option("--random-faults", v.RandomFaults,
-                   "[=SPEC] faults drawn from --seed over the run's --until: SPEC is KIND:RATE,... (faults a day, 0 "
+                   "[=RATES] faults drawn from --seed over the run's --until: RATES is KIND:RATE,... (faults a day, 0 "
                    "to 1000) of " + kinds + "; alone, about four a day (0.5 a day of each kind); printed on "
                    "stderr as the options that give them, and in the report")
-        ->check(ReadsAs<FaultRates>("SPEC"));
+        ->check(ReadsAs<FaultRates>("RATES"));
     app.add_option("--spare-disks", v.SpareDisks,
                    "an empty folder in which --random-faults makes the disks that its swaps put in (DISK1, DISK2, "
                    "...: empty, or holding another run's NAMERENO.CSV)")
@@ -255,8 +255,10 @@ void AddRunOptions(CLI::App& app, CommandLine& line, ParsedValues& v) {
         ->allow_extra_args(false)
         ->check(ReadsAs<StallSeries>("PERIOD_MS:US[:JITTER_MS]"));
     app.add_option("--key-irq", v.KeyIrq,
-                   "on: every key reaches the BIOS as a press and a release, two IRQ 1s, each taken by the "
-                   "bench's BIOS INT 9 handler (about 160 instructions, 3 INs, 1 OUT; a real BIOS's: about 500 "
+                   "on: every key reaches the BIOS as a keyboard's scan codes (a press and a release, Shift or Ctrl "
+                   "around them where the key needs one, Alt and the keypad for a character no key has), an IRQ 1 "
+                   "each, taken by the bench's BIOS INT 9 handler, which translates them with its tables (60 "
+                   "instructions for a press, 35 for a release, 2 INs, 1 OUT; a real BIOS's: about 500 "
                    "instructions with 3 INs and 2 OUTs, 50-100 us on a 386, under 10 us on a Pentium); "
                    "off: keys go straight into the buffer (default off)")
         ->check(ReadsAs<OnOff>("on|off"));

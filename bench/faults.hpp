@@ -46,7 +46,7 @@ constexpr bool OnTheDisk(FaultKind kind) { return kind <= FaultKind::DiskFull; }
 // At most this many faults a day of a kind: one every 86 s on the average.
 constexpr double MostFaultsADay = 1000;
 
-// The faults a day of each kind (--random-faults SPEC), or the default
+// The faults a day of each kind (--random-faults RATES), or the default
 // mix (a bare --random-faults).
 struct FaultRates {
     std::array<double, FaultKindCount> PerDay{};
