@@ -62,6 +62,7 @@ Machine::Machine(const MachineSettings& settings)
     AddEventSources();
     if (settings.Keys) Script.emplace(*settings.Keys);
     Trace_ = std::getenv("PCSIM_TRACE") != nullptr;
+    if (std::getenv("PCSIM_NOFAST")) Settings.FastBlocks = false;
     Pc.TheDos.IdleAtKeyboard = [this] { return IdleAtKeyboard(); };
 
     // The CPU, and a second one on the same memory that runs only the
@@ -89,6 +90,7 @@ Machine::Machine(const MachineSettings& settings)
     TrackerStores_.Attach(Tracker_);
     uc_context_alloc(Uc_, &Context_);
     Touched_.assign(MemoryBytes, 0);
+    Pc.Mem.CodePages = CodePages_.data();
     WrittenIn_.assign(MemoryBytes, 0);
 }
 
@@ -183,6 +185,16 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
 }
 
 void Machine::ReadCpu(Cpu& cpu) {
+    if (FastRegisters_) {  // a hook in a slice on the small CPU
+        cpu = *FastRegisters_;
+        return;
+    }
+    if (RegistersHeld_) {
+        cpu = Held_;
+        Known_ = cpu;
+        KnownValid_ = true;
+        return;
+    }
     uint32_t values[16] = {};
     void* pointers[16];
     for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
@@ -211,6 +223,10 @@ void Machine::ReadCpu(Cpu& cpu) {
 // (all of them when none were): each write costs the emulator time, and one
 // of EIP makes it look up the block to run again.
 void Machine::WriteCpu(const Cpu& cpu) {
+    if (FastRegisters_) {
+        *FastRegisters_ = cpu;
+        return;
+    }
     uint32_t values[16] = {cpu.Eax, cpu.Ebx, cpu.Ecx, cpu.Edx, cpu.Esi, cpu.Edi, cpu.Ebp, cpu.Esp,
                            cpu.Eip, cpu.Eflags, cpu.Cs, cpu.Ds, cpu.Es, cpu.Ss, cpu.Fs, cpu.Gs};
     const Cpu& k = Known_;
@@ -234,6 +250,10 @@ constexpr int FrameRegisterIds[5] = {UC_X86_REG_CS, UC_X86_REG_EIP, UC_X86_REG_E
 }  // namespace
 
 void Machine::ReadFrameRegisters(Cpu& cpu) {
+    if (FastRegisters_) {
+        cpu = *FastRegisters_;
+        return;
+    }
     uint32_t values[5] = {};
     void* pointers[5];
     for (int i = 0; i < 5; ++i) pointers[i] = &values[i];
@@ -248,6 +268,13 @@ void Machine::ReadFrameRegisters(Cpu& cpu) {
 // CS first, so that EIP is taken relative to the new CS; SS is never
 // changed by a frame.
 void Machine::WriteFrameRegisters(const Cpu& cpu) {
+    if (FastRegisters_) {
+        FastRegisters_->Cs = cpu.Cs;
+        FastRegisters_->Esp = cpu.Esp;
+        FastRegisters_->Eflags = cpu.Eflags;
+        FastRegisters_->Eip = cpu.Eip;
+        return;
+    }
     uint32_t cs = cpu.Cs;
     uc_reg_write(Uc_, UC_X86_REG_CS, &cs);
     uc_reg_write(Uc_, UC_X86_REG_ESP, &cpu.Esp);
@@ -258,7 +285,8 @@ void Machine::WriteFrameRegisters(const Cpu& cpu) {
 
 std::string Machine::Where() const {
     uint16_t cs = 0;
-    uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
+    if (FastRegisters_) cs = FastRegisters_->Cs;
+    else uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
     return Hex(cs, 4) + ":" + Hex(CurrentIp(cs), 4);
 }
 
@@ -334,6 +362,36 @@ void Machine::Finish(int code, RunEnding ending) {
     Ending_ = ending;
 }
 
+void Machine::RemoveTranslations(uc_struct* uc) {
+    uc_ctl_remove_cache(uc, 0, MemoryBytes);
+    FastOf(uc).Forget();
+}
+
+// A slice on the emulator from 'cpu''s place (its registers written):
+// on the tracking CPU when the pass is to be kept.
+int Machine::RunEmulator(const Cpu& cpu, bool tracking) {
+    KnownValid_ = false;
+    Stores_.Sweep();
+    // Each CPU translates code for itself: a store into a page of code
+    // made on the other one leaves translations behind that no longer
+    // hold, and they go.
+    const uint64_t codeStores = CodeStores_;
+    if (tracking) {
+        CopyContext(Main_, Tracker_);
+        Uc_ = Tracker_;
+        TrackerStores_.Sweep();
+    }
+    const int error = uc_emu_start(Uc_, Linear(cpu.Cs, cpu.Eip & 0xFFFF), NeverReached, 0, 0);
+    if (tracking) {
+        CopyContext(Tracker_, Main_);
+        Uc_ = Main_;
+        KnownValid_ = false;
+        if (CodeStores_ != codeStores) RemoveTranslations(Main_);
+        TrackerCodeStores_ = CodeStores_;
+    }
+    return error;
+}
+
 int Machine::Run() {
     Instructions_ = 0;
     while (!Ended_) {
@@ -343,47 +401,44 @@ int Machine::Run() {
             break;
         }
         DeliveredTick_ = false;
-        DeliverIrq();
-        {
-            uint32_t flags = 0;
-            uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
-            WatchInterruptFlag_ = Pc.IrqWaiting() && !(flags & Cpu::InterruptFlag);
-        }
+        Cpu cpu;
+        ReadCpu(cpu);
+        DeliverIrq(cpu);
+        uint16_t cs = cpu.Cs;
+        uint32_t eip = cpu.Eip;
+        WatchInterruptFlag_ = Pc.IrqWaiting() && !(cpu.Eflags & Cpu::InterruptFlag);
         StopAt_ = UINT64_MAX;
         UpdateStopAt();
         Stop_ = Stop::None;
-        uint16_t cs = 0;
-        uint32_t eip = 0;
-        uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
-        uc_reg_read(Uc_, UC_X86_REG_EIP, &eip);
-        KnownValid_ = false;
-        Stores_.Sweep();
         // Back in an idle loop after a tick: its pass is done as kept, or
         // run on the tracking CPU to be kept.
         const bool resuming = Settings.KeepIdlePasses && AfterIdleJump_ && DeliveredTick_;
         const bool tracking = resuming && !(Kept_.Valid && Kept_.Point == DeliveredAt_);
+        // A tick after a jump (the program waited): its handler, and what
+        // the program does until it waits again, on the small CPU.
+        const bool fast = Settings.FastBlocks && AfterWaitJump_ && DeliveredTick_;
         KeptArmed_ = resuming && !tracking;
         AfterIdleJump_ = false;
-        // Each CPU translates code for itself: a store into a page of code
-        // made on the other one leaves translations behind that no longer
-        // hold, and they go.
-        const uint64_t codeStores = CodeStores_;
+        AfterWaitJump_ = false;
         if (tracking) {
-            if (CodeStores_ != TrackerCodeStores_) uc_ctl_remove_cache(Tracker_, 0, MemoryBytes);
             StartKeeping(DeliveredAt_);
-            CopyContext(Main_, Tracker_);
-            Uc_ = Tracker_;
-            TrackerStores_.Sweep();
+            // Code written since the tracking CPU last ran: its translations go.
+            if (CodeStores_ != TrackerCodeStores_) RemoveTranslations(Tracker_);
         }
-        uc_err error = uc_emu_start(Uc_, Linear(cs, eip & 0xFFFF), NeverReached, 0, 0);
-        if (tracking) {
-            CopyContext(Tracker_, Main_);
-            Uc_ = Main_;
-            KnownValid_ = false;
-            if (CodeStores_ != codeStores) uc_ctl_remove_cache(Main_, 0, MemoryBytes);
-            TrackerCodeStores_ = CodeStores_;
-            FinishKeeping();
+        const bool fastStopped = fast && RunFast(cpu, tracking);
+        WriteCpu(cpu);
+        uc_err error = UC_ERR_OK;
+        if (fastStopped) {
+            // The emulator's registers are those the small CPU left.
+            Known_ = cpu;
+            KnownValid_ = true;
+            Held_ = cpu;
+            RegistersHeld_ = true;
+        } else {
+            RegistersHeld_ = false;
+            error = uc_err(RunEmulator(cpu, tracking));
         }
+        if (tracking) FinishKeeping();
         KeptArmed_ = false;
         // The last block ran to its end (a hlt, a fault): its last instruction is the one.
         if (Running_) CurrentLinear_ = Running_->LastStart();
@@ -407,7 +462,7 @@ int Machine::Run() {
             Finish(ExitCodeBenchFault, RunEnding::Fault);
             break;
         }
-        if (Stop_ == Stop::Deadline || Stop_ == Stop::Idle) SyncIp();
+        if (!fastStopped && (Stop_ == Stop::Deadline || Stop_ == Stop::Idle)) SyncIp();
         switch (Stop_) {
         case Stop::Exit:
             Finish(ExitCode_, Ending_ == RunEnding::NotEnded ? RunEnding::ProgramExit : Ending_);
@@ -424,6 +479,7 @@ int Machine::Run() {
             // A key on its way through IRQ 1 is the next event.
             if (KeyIrqWaiting()) break;
             AfterIdleJump_ = Stop_ == Stop::Idle;
+            AfterWaitJump_ = true;
             if (!JumpToNextEvent()) {
                 Fault_ = "the program waits for an interrupt that cannot come, at " + Where();
                 Finish(ExitCodeBenchFault, RunEnding::Fault);
@@ -450,6 +506,7 @@ int Machine::Run() {
             }
             eip = uint16_t(at + 1);
             uc_reg_write(Uc_, UC_X86_REG_EIP, &eip);
+            AfterWaitJump_ = true;
             if (!JumpToNextEvent()) {
                 Fault_ = "the program halted waiting for an interrupt that cannot come, at " + Hex(cs, 4) + ":" +
                          Hex(at, 4);

@@ -54,6 +54,7 @@
 #include "bench/critical.hpp"
 #include "bench/dht22.hpp"
 #include "bench/dos.hpp"
+#include "bench/fastcpu.hpp"
 #include "bench/files.hpp"
 #include "bench/idle.hpp"
 #include "bench/keyboard.hpp"
@@ -104,6 +105,7 @@ struct MachineSettings {
     bool KeyIrq = false;  // --key-irq: keys reach the BIOS through IRQ 1 and its INT 9 handler
     TypistSettings Typing;  // --key-every: the Space bar pressed whatever the program does
     bool KeepIdlePasses = true;  // an idle loop's pass done without running it where it would do the same (the tests compare)
+    bool FastBlocks = true;  // after an idle jump, plain blocks run on the bench's own small CPU (the tests compare)
     std::string Pc;       // --pc: the profile's name, "" without one
 };
 
@@ -239,7 +241,7 @@ private:
     // The next moment something outside the CPU happens: while it runs
     // (WAITING false), or while the program only waits (a jump's end).
     Picoseconds NextEvent(bool waiting) const { return Pc.Events.Next(waiting); }
-    bool DeliverIrq();
+    bool DeliverIrq(Cpu& cpu);
     bool KeyIrqWaiting() const { return Pc.KeyIrq && Pc.ThePic.CanDeliver(KeyIrq); }
     void PushInterrupt(Cpu& cpu, uint8_t vector, uint16_t returnIp);
     void NativeService(int vector, Cpu& cpu);
@@ -330,6 +332,7 @@ private:
     Keeping Keeping_ = Keeping::Off;
     bool KeptArmed_ = false;     // this slice may do the kept pass at its point
     bool AfterIdleJump_ = false;  // the slice before ended in an idle jump
+    bool AfterWaitJump_ = false;  // ... in any jump: idle, a blocking key read, a hlt
     uint64_t KeepPoint_ = 0;
     uint16_t KeepSs_ = 0;
     uint32_t KeepSp_ = 0;
@@ -355,8 +358,44 @@ private:
     uint32_t DeliveredSp_ = 0;
     bool DeliveredTick_ = false;
 
+    // After an idle jump the tick's handler, and the pass of the loop it
+    // comes back to, run on the small CPU while their blocks are plain
+    // (machine_fast.cpp). It calls the same hooks as the emulator; they
+    // read the registers from FastRegisters_ while it runs.
+    struct FastBus final : FastCpu::Bus {
+        explicit FastBus(Machine& machine) : M(machine) {}
+        bool MayStore(uint32_t linear, int size) override {
+            return !M.HoldsCode(linear) && !M.HoldsCode(linear + uint32_t(size) - 1);
+        }
+        void Store(uint32_t linear, int size, uint32_t value) override { M.HookWrite(linear, size, int64_t(value)); }
+        void Load(uint32_t linear, int size) override { M.HookRead(linear, size); }
+        uint32_t In(uint16_t port, int size) override { return M.HookIn(port, size); }
+        void Out(uint16_t port, int size, uint32_t value) override { M.HookOut(port, size, value); }
+        void Interrupt(uint8_t number) override { M.HookInterrupt(number); }
+        bool Stopped() override { return M.Stop_ != Stop::None; }
+        Machine& M;
+    };
+    bool RunFast(Cpu& cpu, bool tracking);
+    int RunEmulator(const Cpu& cpu, bool tracking);
+    void ReadStack(uint16_t& ss, uint32_t& esp);
+    // The blocks as each emulator CPU cut them (its translations differ:
+    // the tracking CPU's hook on reads ends some blocks sooner), so that a
+    // slice run here for one of them has the blocks it would have had.
+    FastCpu FastMain_{Pc.Mem}, FastTracker_{Pc.Mem};
+    FastCpu& FastOf(uc_struct* uc) { return uc == Tracker_ ? FastTracker_ : FastMain_; }
+    std::array<uint8_t, 256> CodePages_{};  // per 4 KiB page: a block has started there (for Memory::CodePages)
+    void RemoveTranslations(uc_struct* uc);
+    FastBus FastBus_{*this};
+    Cpu* FastRegisters_ = nullptr;
+    uint64_t FastBlocks_ = 0;  // blocks run on the small CPU
+    // The emulator's registers are Held_ exactly: nothing ran on it since
+    // they were written.
+    bool RegistersHeld_ = false;
+    Cpu Held_;
+
 public:
     void HookRead(uint64_t address, int size);
+    uint64_t FastBlocks() const { return FastBlocks_; }
 
 private:
     StorePath Stores_;

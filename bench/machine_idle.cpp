@@ -30,6 +30,9 @@ void Machine::FinishBlock(uint64_t next) {
 void Machine::HookBlock(uint64_t address, uint32_t size) {
     FinishBlock(address);
     CurrentLinear_ = address;
+    CodePages_[(address >> 12) & 0xFF] = 1;
+    CodePages_[((address + size - 1) >> 12) & 0xFF] = 1;
+    if (!FastRegisters_ && Settings.FastBlocks) FastOf(Uc_).Learn(uint32_t(address), size);
     ActiveStores().SeeCode(address, size);
     if (Ticks_.AtReturn(address)) TickReturned();
     if (address == KeepPoint_ && Keeping_ == Keeping::Waiting) StartRecording();
@@ -59,17 +62,13 @@ Machine::Stop Machine::CheckBlock(uint64_t address) {
     if (Instructions_ >= StopAt_) return Stop::Deadline;
     if (WatchInterruptFlag_) {
         uint32_t flags = 0;
-        uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
+        if (FastRegisters_) flags = FastRegisters_->Eflags;
+        else uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
         if (flags & Cpu::InterruptFlag) return Stop::Deadline;
     }
     if (!Idle_.LookDue(address)) return Stop::None;
     IdleDetector::Registers registers{};
-    void* pointers[16];
-    for (int i = 0; i < 16; ++i) pointers[i] = &registers[i];
-    uc_reg_read_batch(Uc_, const_cast<int*>(RegisterIds), pointers, 16);
-    // Unicorn may leave EIP at the start of the block before: the block's
-    // own address says where the program is.
-    registers[8] = uint32_t(address - (uint64_t(registers[10]) << 4));
+    ReadRegisters(registers);
     return Idle_.Look(address, registers) ? Stop::Idle : Stop::None;
 }
 
@@ -124,9 +123,16 @@ bool Machine::JumpToNextEvent() {
 // loop is idle as a look would have found it. Otherwise the pass runs, and
 // is kept anew at the next tick.
 void Machine::ReadRegisters(IdleDetector::Registers& registers) {
-    void* pointers[16];
-    for (int i = 0; i < 16; ++i) pointers[i] = &registers[size_t(i)];
-    uc_reg_read_batch(Uc_, const_cast<int*>(RegisterIds), pointers, 16);
+    if (const Cpu* c = FastRegisters_) {
+        registers = {c->Eax, c->Ebx, c->Ecx, c->Edx, c->Esi, c->Edi, c->Ebp, c->Esp,
+                     c->Eip, c->Eflags, c->Cs, c->Ds, c->Es, c->Ss, c->Fs, c->Gs};
+    } else {
+        void* pointers[16];
+        for (int i = 0; i < 16; ++i) pointers[i] = &registers[size_t(i)];
+        uc_reg_read_batch(Uc_, const_cast<int*>(RegisterIds), pointers, 16);
+    }
+    // Unicorn may leave EIP at the start of the block before: the block's
+    // own address says where the program is.
     registers[8] = uint32_t(CurrentLinear_ - (uint64_t(registers[10]) << 4));
 }
 
@@ -156,8 +162,7 @@ void Machine::StartKeeping(uint64_t address) {
 void Machine::StartRecording() {
     uint16_t ss = 0;
     uint32_t esp = 0;
-    uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
-    uc_reg_read(Uc_, UC_X86_REG_ESP, &esp);
+    ReadStack(ss, esp);
     if (ss != KeepSs_ || esp != KeepSp_) return;
     Keeping_ = Keeping::Recording;
     Pc.Mem.Watcher = &KeptWrites_;
@@ -235,8 +240,7 @@ bool Machine::DoKeptPass() {
     }
     uint16_t ss = 0;
     uint32_t esp = 0;
-    uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
-    uc_reg_read(Uc_, UC_X86_REG_ESP, &esp);
+    ReadStack(ss, esp);
     if (ss != DeliveredSs_ || esp != DeliveredSp_) return false;
     const IdleDetector::State idle = Idle_.Save();
     const uint32_t passBlocks = pass.IdleBefore.ResumeBlocksLeft - pass.IdleAfter.ResumeBlocksLeft;

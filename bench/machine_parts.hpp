@@ -2,7 +2,8 @@
 // machine.cpp holds construction, loading, the registers, the run loop and
 // its endings; machine_time.cpp time, the ports and IRQ 0 (its figures in a
 // TickProfiler); machine_idle.cpp the block and store hooks and idle
-// skipping (the loop check in an IdleDetector); machine_services.cpp the
+// skipping (the loop check in an IdleDetector); machine_fast.cpp the
+// slices on the small CPU (a FastCpu); machine_services.cpp the
 // interrupts and the services of DOS and the BIOS (INT 24h's state in a
 // CriticalState); machine_report.cpp the report.
 #pragma once

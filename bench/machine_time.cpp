@@ -62,19 +62,18 @@ void Machine::AtPortStep() {
 // A block at the return address of the IRQ 0 handler in progress: the
 // profiler tells its iret by the stack the block starts with.
 void Machine::TickReturned() {
-    uint16_t ss = 0, sp = 0;
-    uc_reg_read(Uc_, UC_X86_REG_SS, &ss);
-    uc_reg_read(Uc_, UC_X86_REG_SP, &sp);
-    Ticks_.Returned(ss, sp, Instructions_);
+    uint16_t ss = 0;
+    uint32_t esp = 0;
+    ReadStack(ss, esp);
+    Ticks_.Returned(ss, uint16_t(esp), Instructions_);
 }
 
 // The interrupt the board lets go, taken when the CPU's interrupt flag is
 // set: IRQ 0 counts in the tick profile, IRQ 1 (--key-irq on) goes to the
-// BIOS's INT 9 handler, which takes the controller's code.
-bool Machine::DeliverIrq() {
+// BIOS's INT 9 handler, which takes the controller's code. The frame goes
+// into memory; the registers change in 'cpu'.
+bool Machine::DeliverIrq(Cpu& cpu) {
     if (!Pc.IrqWaiting()) return false;
-    Cpu cpu;
-    ReadCpu(cpu);
     const int vector = Pc.TakeIrq(cpu.Flag(Cpu::InterruptFlag));
     if (vector < 0) return false;
     const uint32_t at = Linear(cpu.Cs, uint16_t(cpu.Eip));
@@ -88,7 +87,6 @@ bool Machine::DeliverIrq() {
     if (vector == KeyVector) ++KeyIrqs_;
     Idle_.Interrupted(at);
     PushInterrupt(cpu, uint8_t(vector), uint16_t(cpu.Eip));
-    WriteCpu(cpu);
     return true;
 }
 

@@ -38,6 +38,7 @@ struct Memory {
             Note(linear);
             cell = value;
             ++Changes;
+            if (CodePages && CodePages[linear >> 12]) ++CodeChanges;
         }
     }
     // While a log is set, the first change of each byte keeps the byte's
@@ -79,6 +80,11 @@ struct Memory {
         virtual void Wrote(uint32_t linear) = 0;
     };
     WriteWatcher* Watcher = nullptr;
+    // Per 4 KiB page, 1 where code has run (the machine keeps it; null:
+    // none kept): the changes the bench's own writes make there count in
+    // CodeChanges.
+    const uint8_t* CodePages = nullptr;
+    uint64_t CodeChanges = 0;
     static constexpr size_t LogMost = 64;
     std::vector<std::pair<uint32_t, uint8_t>>* Log = nullptr;
     std::vector<uint8_t> Noted = std::vector<uint8_t>(MemoryBytes, 0);  // a byte each: read at every store while a log is set

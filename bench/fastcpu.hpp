@@ -1,0 +1,118 @@
+// A second, small CPU for plain real-mode code: the bench runs the blocks of
+// an interrupt handler and of a waiting loop on it instead of entering the
+// emulator for them. A timer tick at 200 Hz is some forty instructions; the
+// emulator's start, stop and hooks cost more than the instructions
+// themselves, so after an idle jump the tick runs here.
+//
+// It takes the blocks as the emulator cut them (their address and size
+// come from the emulator's block hook), decodes each once, and runs a block
+// only when every instruction in it is one it knows: moves, pushes and
+// pops (of registers, segments, flags and all eight), the arithmetic and
+// logic group with its flags, inc, dec, test, xchg, lea, movzx, movsx, setcc,
+// near and far calls and returns, jumps, iret, cli, sti, cld, std, port
+// in and out, and int n, which the bus serves as the emulator's interrupt
+// hook does. Anything else (hlt, string operations, shifts, the FPU, a
+// memory operand outside the megabyte) hands the block back to the
+// emulator. Stores go through the bus before they land, as the emulator's
+// write hook sees them; a store the bus refuses (into a page of code, which
+// the emulator's translations must see) stops the block before the
+// instruction, with nothing of it done.
+//
+// Flags are the emulator's: arithmetic sets OF, SF, ZF, AF, PF and CF; the
+// logic operations clear CF, OF and AF; inc and dec keep CF; pushf and
+// iret, popf move the low 16 bits but for bits 1 (always set), 3, 5 and 15.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "bench/memory.hpp"
+
+namespace Bench {
+
+class FastCpu {
+public:
+    // What the CPU reaches outside its registers and the megabyte.
+    struct Bus {
+        // Before a store lands: false refuses it (nothing of its
+        // instruction is done).
+        virtual bool MayStore(uint32_t linear, int size) = 0;
+        virtual void Store(uint32_t linear, int size, uint32_t value) = 0;  // just before it lands
+        virtual void Load(uint32_t linear, int size) = 0;                   // a data read
+        virtual uint32_t In(uint16_t port, int size) = 0;
+        virtual void Out(uint16_t port, int size, uint32_t value) = 0;
+        virtual void Interrupt(uint8_t number) = 0;  // int n: the hook moves the registers
+        virtual bool Stopped() = 0;  // a port access or an interrupt stopped the run
+
+    protected:
+        ~Bus() = default;
+    };
+
+    struct Insn {
+        uint8_t Op = 0;        // what it does (fastcpu.cpp's Op)
+        uint8_t Length = 0;    // bytes
+        uint8_t Size = 2;      // operand size: 1, 2 or 4
+        uint8_t Address32 = 0; // 32-bit addressing
+        uint8_t Segment = 3;   // of the memory operand: ES CS SS DS FS GS
+        uint8_t Reg = 0;       // the ModRM reg field, a register, a condition
+        uint8_t Sub = 0;       // the arithmetic operation (add or adc sbb and sub xor cmp), a source size
+        uint8_t Mem = 0;       // the r/m operand is memory
+        uint8_t Rm = 0;        // the r/m register when not
+        uint8_t Base = 0xFF, Index = 0xFF, Scale = 0;  // the memory operand's registers (0xFF none)
+        int32_t Disp = 0;
+        uint32_t Imm = 0;
+        uint16_t Imm2 = 0;     // a far pointer's segment
+    };
+    struct Block {
+        uint32_t Address = 0, Size = 0;
+        std::vector<Insn> Insns;
+        std::vector<uint8_t> Bytes;  // as decoded
+        bool Runs = false;  // every instruction is one this CPU knows
+    };
+
+    explicit FastCpu(Memory& memory) : Mem_(memory) {}
+
+    // The block the emulator reported at [address, address + size): decoded
+    // once. The longest block reported at an address is the one the
+    // emulator keeps translated there: a shorter one at the same place
+    // comes from a single-instruction translation it makes now and then
+    // for the first block of a run.
+    void Learn(uint32_t address, uint32_t size) {
+        Slot& slot = SlotOf(address);
+        if (slot.Used && slot.Decoded.Address == address && slot.Decoded.Size >= size) return;
+        Decode(slot, address, size);
+    }
+    // The emulator threw its translations away: none is known.
+    void Forget() {
+        for (Slot& slot : Slots_) slot.Used = false;
+    }
+    // The block known to start at 'address', if it runs here and its bytes
+    // are those decoded; null if not. 'codeWrites' counts every write into
+    // a page of code: while it stands, the bytes are not compared again.
+    const Block* BlockAt(uint32_t address, uint64_t codeWrites);
+
+    // Runs a block's instructions from the first on 'cpu'. Gives the number
+    // of instructions done: the whole block, or fewer where one could not
+    // be (a refused store, an operand outside the megabyte), or where a port
+    // access stopped the run (the bus says so after each).
+    uint32_t Run(const Block& block, Cpu& cpu, Bus& bus);
+
+    // Decodes one instruction at 'linear'; false if it is not one this CPU runs.
+    bool Decode(uint32_t linear, Insn& insn) const;
+
+private:
+    struct Slot {
+        bool Used = false;
+        uint64_t Checked = ~uint64_t(0);  // the count of writes into code when the bytes were last compared
+        Block Decoded;
+    };
+    Slot& SlotOf(uint32_t address) { return Slots_[((address * 2654435761u) >> 18) & (Slots - 1)]; }
+    void Decode(Slot& slot, uint32_t address, uint32_t size);
+
+    static constexpr size_t Slots = 16384;
+    Memory& Mem_;
+    std::vector<Slot> Slots_ = std::vector<Slot>(Slots);
+};
+
+}  // namespace Bench
