@@ -143,31 +143,10 @@ uint32_t LoadFlags(uint32_t old, uint32_t value, int size) {
     return (old & ~mask) | (value & mask) | 0x2;
 }
 
-// The registers as the instructions name them: the general ones in their
-// encoding's order (EAX ECX EDX EBX ESP EBP ESI EDI), the segments in
-// theirs (ES CS SS DS FS GS).
-struct Regs {
-    uint32_t R[8];
-    uint16_t S[6];
-    uint32_t Eip, Flags;
-};
+using Regs = FastCpu::Regs;
 
-Regs FromCpu(const Cpu& c) {
-    return {{c.Eax, c.Ecx, c.Edx, c.Ebx, c.Esp, c.Ebp, c.Esi, c.Edi}, {c.Es, c.Cs, c.Ss, c.Ds, c.Fs, c.Gs}, c.Eip,
-            c.Eflags};
-}
-
-void ToCpu(const Regs& r, Cpu& c) {
-    c.Eax = r.R[0], c.Ecx = r.R[1], c.Edx = r.R[2], c.Ebx = r.R[3];
-    c.Esp = r.R[4], c.Ebp = r.R[5], c.Esi = r.R[6], c.Edi = r.R[7];
-    c.Es = r.S[0], c.Cs = r.S[1], c.Ss = r.S[2], c.Ds = r.S[3], c.Fs = r.S[4], c.Gs = r.S[5];
-    c.Eip = r.Eip;
-    c.Eflags = r.Flags;
-}
-
-// One instruction at a time; its stores wait in Pending until it is
-// complete, so that one the bus refuses leaves nothing of it done (the
-// registers go back to a copy).
+// One instruction at a time; its stores wait in Pending until it has read
+// all it reads (an instruction reads before it writes).
 struct Exec {
     Exec(Regs& regs, uint8_t* bytes, FastCpu::Bus& bus) : C(regs), Bytes(bytes), B(bus) {}
     Regs& C;
@@ -199,6 +178,7 @@ struct Exec {
 
     uint32_t Load(uint32_t linear, int size) {
         if (linear + uint32_t(size) > MemoryBytes) {
+            if (!Bad) B.Unmapped(false, linear, size);
             Bad = true;
             return 0;
         }
@@ -208,18 +188,17 @@ struct Exec {
         return v;
     }
     void Put(uint32_t linear, int size, uint32_t value) {
-        if (linear + uint32_t(size) > MemoryBytes || Stores == 10) {
+        if (linear + uint32_t(size) > MemoryBytes) {
+            if (!Bad) B.Unmapped(true, linear, size);
             Bad = true;
             return;
         }
         Pending[Stores++] = {linear, size, value};
     }
-    // The instruction is complete: its stores land, or none does.
+    // The instruction is complete: its stores land (none after an access
+    // beyond the megabyte).
     bool Commit() {
         if (Bad) return false;
-        for (int i = 0; i < Stores; ++i) {
-            if (!B.MayStore(Pending[i].Linear, Pending[i].Size)) return false;
-        }
         for (int i = 0; i < Stores; ++i) {
             const Store& s = Pending[i];
             B.Store(s.Linear, s.Size, s.Value);
@@ -500,12 +479,10 @@ const FastCpu::Block* FastCpu::BlockAt(uint32_t address, uint64_t codeWrites) {
     return block.Runs ? &block : nullptr;
 }
 
-uint32_t FastCpu::Run(const Block& block, Cpu& state, Bus& bus) {
-    Regs cpu = FromCpu(state);
+FastCpu::Ran FastCpu::Run(const Block& block, Regs& cpu, Bus& bus) const {
     Exec x(cpu, Mem_.Bytes.data(), bus);
     uint32_t done = 0;
     for (const Insn& in : block.Insns) {
-        const Regs before = cpu;
         const uint32_t next = cpu.Eip + in.Length;
         const int size = in.Size;
         cpu.Eip = next;  // a jump sets it again
@@ -704,9 +681,8 @@ uint32_t FastCpu::Run(const Block& block, Cpu& state, Bus& bus) {
         case IntN:
             // The last instruction of its block: the hook takes the
             // registers from here and leaves them where the CPU goes on.
-            ToCpu(before, state);
-            bus.Interrupt(uint8_t(in.Imm));
-            return done + 1;
+            cpu.Eip = next - in.Length;
+            return {done + 1, int(in.Imm)};
         default: x.Bad = true; break;
         }
         if (port) {
@@ -718,16 +694,10 @@ uint32_t FastCpu::Run(const Block& block, Cpu& state, Bus& bus) {
             if (bus.Stopped()) break;
             continue;
         }
-        if (!x.Commit()) {
-            cpu = before;
-            x.Stores = 0;
-            x.Bad = false;
-            break;
-        }
+        if (!x.Commit()) break;
         ++done;
     }
-    ToCpu(cpu, state);
-    return done;
+    return {done, -1};
 }
 
 }  // namespace Bench

@@ -10,13 +10,12 @@
 // pops (of registers, segments, flags and all eight), the arithmetic and
 // logic group with its flags, inc, dec, test, xchg, lea, movzx, movsx, setcc,
 // near and far calls and returns, jumps, iret, cli, sti, cld, std, port
-// in and out, and int n, which the bus serves as the emulator's interrupt
-// hook does. Anything else (hlt, string operations, shifts, the FPU, a
+// in and out, and int n, which the caller serves as the emulator's
+// interrupt hook does. Anything else (hlt, string operations, shifts, the FPU, a
 // memory operand outside the megabyte) hands the block back to the
 // emulator. Stores go through the bus before they land, as the emulator's
-// write hook sees them; a store the bus refuses (into a page of code, which
-// the emulator's translations must see) stops the block before the
-// instruction, with nothing of it done.
+// write hook sees them; an access beyond the megabyte goes to the bus
+// instead, and the instruction ends there.
 //
 // Flags are the emulator's: arithmetic sets OF, SF, ZF, AF, PF and CF; the
 // logic operations clear CF, OF and AF; inc and dec keep CF; pushf and
@@ -35,15 +34,13 @@ class FastCpu {
 public:
     // What the CPU reaches outside its registers and the megabyte.
     struct Bus {
-        // Before a store lands: false refuses it (nothing of its
-        // instruction is done).
-        virtual bool MayStore(uint32_t linear, int size) = 0;
         virtual void Store(uint32_t linear, int size, uint32_t value) = 0;  // just before it lands
+        // An access beyond the megabyte: the instruction stops there.
+        virtual void Unmapped(bool write, uint32_t linear, int size) = 0;
         virtual void Load(uint32_t linear, int size) = 0;                   // a data read
         virtual uint32_t In(uint16_t port, int size) = 0;
         virtual void Out(uint16_t port, int size, uint32_t value) = 0;
-        virtual void Interrupt(uint8_t number) = 0;  // int n: the hook moves the registers
-        virtual bool Stopped() = 0;  // a port access or an interrupt stopped the run
+        virtual bool Stopped() = 0;  // a port access stopped the run
 
     protected:
         ~Bus() = default;
@@ -71,6 +68,33 @@ public:
         bool Runs = false;  // every instruction is one this CPU knows
     };
 
+    // The registers as the instructions name them: the general ones in
+    // their encoding's order (EAX ECX EDX EBX ESP EBP ESI EDI), the
+    // segments in theirs (ES CS SS DS FS GS).
+    struct Regs {
+        uint32_t R[8];
+        uint16_t S[6];
+        uint32_t Eip, Flags;
+    };
+    static Regs Of(const Cpu& c) {
+        return {{c.Eax, c.Ecx, c.Edx, c.Ebx, c.Esp, c.Ebp, c.Esi, c.Edi}, {c.Es, c.Cs, c.Ss, c.Ds, c.Fs, c.Gs}, c.Eip,
+                c.Eflags};
+    }
+    static void Into(const Regs& r, Cpu& c) {
+        c.Eax = r.R[0], c.Ecx = r.R[1], c.Edx = r.R[2], c.Ebx = r.R[3];
+        c.Esp = r.R[4], c.Ebp = r.R[5], c.Esi = r.R[6], c.Edi = r.R[7];
+        c.Es = r.S[0], c.Cs = r.S[1], c.Ss = r.S[2], c.Ds = r.S[3], c.Fs = r.S[4], c.Gs = r.S[5];
+        c.Eip = r.Eip;
+        c.Eflags = r.Flags;
+    }
+    // What a block's run came to: the instructions done, and the number of
+    // an int n that ended it (-1: none), to be served with the registers
+    // as they were before it.
+    struct Ran {
+        uint32_t Done = 0;
+        int Interrupt = -1;
+    };
+
     explicit FastCpu(Memory& memory) : Mem_(memory) {}
 
     // The block the emulator reported at [address, address + size): decoded
@@ -93,10 +117,10 @@ public:
     const Block* BlockAt(uint32_t address, uint64_t codeWrites);
 
     // Runs a block's instructions from the first on 'cpu'. Gives the number
-    // of instructions done: the whole block, or fewer where one could not
-    // be (a refused store, an operand outside the megabyte), or where a port
-    // access stopped the run (the bus says so after each).
-    uint32_t Run(const Block& block, Cpu& cpu, Bus& bus);
+    // of instructions done: the whole block, or fewer where an access
+    // beyond the megabyte or a port access stopped the run (the bus says so
+    // after each).
+    Ran Run(const Block& block, Regs& cpu, Bus& bus) const;
 
     // Decodes one instruction at 'linear'; false if it is not one this CPU runs.
     bool Decode(uint32_t linear, Insn& insn) const;

@@ -185,8 +185,8 @@ bool Machine::Load(const std::vector<uint8_t>& image, std::string& error) {
 }
 
 void Machine::ReadCpu(Cpu& cpu) {
-    if (FastRegisters_) {  // a hook in a slice on the small CPU
-        cpu = *FastRegisters_;
+    if (FastRegs_) {  // a hook in a slice on the small CPU
+        cpu = FastView();
         return;
     }
     if (RegistersHeld_) {
@@ -223,8 +223,8 @@ void Machine::ReadCpu(Cpu& cpu) {
 // (all of them when none were): each write costs the emulator time, and one
 // of EIP makes it look up the block to run again.
 void Machine::WriteCpu(const Cpu& cpu) {
-    if (FastRegisters_) {
-        *FastRegisters_ = cpu;
+    if (FastRegs_) {
+        FastView() = cpu;
         return;
     }
     uint32_t values[16] = {cpu.Eax, cpu.Ebx, cpu.Ecx, cpu.Edx, cpu.Esi, cpu.Edi, cpu.Ebp, cpu.Esp,
@@ -250,8 +250,8 @@ constexpr int FrameRegisterIds[5] = {UC_X86_REG_CS, UC_X86_REG_EIP, UC_X86_REG_E
 }  // namespace
 
 void Machine::ReadFrameRegisters(Cpu& cpu) {
-    if (FastRegisters_) {
-        cpu = *FastRegisters_;
+    if (FastRegs_) {
+        cpu = FastView();
         return;
     }
     uint32_t values[5] = {};
@@ -268,11 +268,12 @@ void Machine::ReadFrameRegisters(Cpu& cpu) {
 // CS first, so that EIP is taken relative to the new CS; SS is never
 // changed by a frame.
 void Machine::WriteFrameRegisters(const Cpu& cpu) {
-    if (FastRegisters_) {
-        FastRegisters_->Cs = cpu.Cs;
-        FastRegisters_->Esp = cpu.Esp;
-        FastRegisters_->Eflags = cpu.Eflags;
-        FastRegisters_->Eip = cpu.Eip;
+    if (FastRegs_) {
+        Cpu& view = FastView();
+        view.Cs = cpu.Cs;
+        view.Esp = cpu.Esp;
+        view.Eflags = cpu.Eflags;
+        view.Eip = cpu.Eip;
         return;
     }
     uint32_t cs = cpu.Cs;
@@ -285,7 +286,7 @@ void Machine::WriteFrameRegisters(const Cpu& cpu) {
 
 std::string Machine::Where() const {
     uint16_t cs = 0;
-    if (FastRegisters_) cs = FastRegisters_->Cs;
+    if (FastRegs_) cs = FastView().Cs;
     else uc_reg_read(Uc_, UC_X86_REG_CS, &cs);
     return Hex(cs, 4) + ":" + Hex(CurrentIp(cs), 4);
 }
@@ -372,10 +373,6 @@ void Machine::RemoveTranslations(uc_struct* uc) {
 int Machine::RunEmulator(const Cpu& cpu, bool tracking) {
     KnownValid_ = false;
     Stores_.Sweep();
-    // Each CPU translates code for itself: a store into a page of code
-    // made on the other one leaves translations behind that no longer
-    // hold, and they go.
-    const uint64_t codeStores = CodeStores_;
     if (tracking) {
         CopyContext(Main_, Tracker_);
         Uc_ = Tracker_;
@@ -386,8 +383,6 @@ int Machine::RunEmulator(const Cpu& cpu, bool tracking) {
         CopyContext(Tracker_, Main_);
         Uc_ = Main_;
         KnownValid_ = false;
-        if (CodeStores_ != codeStores) RemoveTranslations(Main_);
-        TrackerCodeStores_ = CodeStores_;
     }
     return error;
 }
@@ -420,9 +415,12 @@ int Machine::Run() {
         KeptArmed_ = resuming && !tracking;
         AfterIdleJump_ = false;
         AfterWaitJump_ = false;
+        // Each CPU translates code for itself: a store into a page of code
+        // made on the other one leaves translations behind that no longer
+        // hold, and they go.
+        const uint64_t codeStores = CodeStores_;
         if (tracking) {
             StartKeeping(DeliveredAt_);
-            // Code written since the tracking CPU last ran: its translations go.
             if (CodeStores_ != TrackerCodeStores_) RemoveTranslations(Tracker_);
         }
         const bool fastStopped = fast && RunFast(cpu, tracking);
@@ -438,7 +436,11 @@ int Machine::Run() {
             RegistersHeld_ = false;
             error = uc_err(RunEmulator(cpu, tracking));
         }
-        if (tracking) FinishKeeping();
+        if (tracking) {
+            if (CodeStores_ != codeStores) RemoveTranslations(Main_);
+            TrackerCodeStores_ = CodeStores_;
+            FinishKeeping();
+        }
         KeptArmed_ = false;
         // The last block ran to its end (a hlt, a fault): its last instruction is the one.
         if (Running_) CurrentLinear_ = Running_->LastStart();

@@ -361,21 +361,22 @@ private:
     // After an idle jump the tick's handler, and the pass of the loop it
     // comes back to, run on the small CPU while their blocks are plain
     // (machine_fast.cpp). It calls the same hooks as the emulator; they
-    // read the registers from FastRegisters_ while it runs.
+    // read and write the registers through FastView() while it runs.
     struct FastBus final : FastCpu::Bus {
         explicit FastBus(Machine& machine) : M(machine) {}
-        bool MayStore(uint32_t linear, int size) override {
-            return !M.HoldsCode(linear) && !M.HoldsCode(linear + uint32_t(size) - 1);
+        void Store(uint32_t linear, int size, uint32_t value) override { M.FastStore(linear, size, value); }
+        void Unmapped(bool write, uint32_t linear, int size) override {
+            M.HookUnmapped(write ? UnmappedWrite : UnmappedRead, linear, size);
         }
-        void Store(uint32_t linear, int size, uint32_t value) override { M.HookWrite(linear, size, int64_t(value)); }
         void Load(uint32_t linear, int size) override { M.HookRead(linear, size); }
         uint32_t In(uint16_t port, int size) override { return M.HookIn(port, size); }
         void Out(uint16_t port, int size, uint32_t value) override { M.HookOut(port, size, value); }
-        void Interrupt(uint8_t number) override { M.HookInterrupt(number); }
         bool Stopped() override { return M.Stop_ != Stop::None; }
         Machine& M;
     };
     bool RunFast(Cpu& cpu, bool tracking);
+    void FastStore(uint32_t linear, int size, uint32_t value);
+    static const int UnmappedRead, UnmappedWrite;  // Unicorn's kinds of access
     int RunEmulator(const Cpu& cpu, bool tracking);
     void ReadStack(uint16_t& ss, uint32_t& esp);
     // The blocks as each emulator CPU cut them (its translations differ:
@@ -386,7 +387,19 @@ private:
     std::array<uint8_t, 256> CodePages_{};  // per 4 KiB page: a block has started there (for Memory::CodePages)
     void RemoveTranslations(uc_struct* uc);
     FastBus FastBus_{*this};
-    Cpu* FastRegisters_ = nullptr;
+    // While a slice runs there: its registers, and the same as a Cpu for
+    // the hooks (made when one asks after they changed; what a hook
+    // writes there goes back into them).
+    FastCpu::Regs* FastRegs_ = nullptr;
+    mutable Cpu FastView_;
+    mutable bool FastStale_ = false;
+    Cpu& FastView() const {
+        if (FastStale_) {
+            FastCpu::Into(*FastRegs_, FastView_);
+            FastStale_ = false;
+        }
+        return FastView_;
+    }
     uint64_t FastBlocks_ = 0;  // blocks run on the small CPU
     // The emulator's registers are Held_ exactly: nothing ran on it since
     // they were written.

@@ -15,13 +15,15 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
     // The hooks do for the CPU whose part this plays what they do for it.
     Uc_ = tracking ? Tracker_ : Main_;
     FastCpu& fast = FastOf(Uc_);
-    FastRegisters_ = &cpu;
+    FastCpu::Regs regs = FastCpu::Of(cpu);
+    FastRegs_ = &regs;
     const uint32_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
     bool stopped = false;
     for (;;) {
-        const uint32_t at = Linear(cpu.Cs, cpu.Eip);
+        const uint32_t at = Linear(regs.S[1], regs.Eip);
         const FastCpu::Block* block = fast.BlockAt(at, CodeStores_ + Pc.Mem.CodeChanges);
         if (!block) break;
+        FastStale_ = true;
         HookBlock(at, block->Size);
         if (Stop_ != Stop::None) {
             stopped = true;
@@ -29,28 +31,47 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
         }
         if (at == biosTimer) HookBiosTimer();
         ++FastBlocks_;
-        const uint32_t done = fast.Run(*block, cpu, FastBus_);
+        const FastCpu::Ran ran = fast.Run(*block, regs, FastBus_);
+        FastStale_ = true;
+        if (ran.Interrupt >= 0) {
+            // The hook takes the registers from the view and leaves them there.
+            HookInterrupt(uint32_t(ran.Interrupt));
+            regs = FastCpu::Of(FastView());
+        }
         if (Stop_ != Stop::None) {
             stopped = true;
             break;
         }
-        if (done < block->Insns.size()) {
+        if (ran.Done < block->Insns.size()) {
             // The emulator takes over inside the block: what ran of it counts.
-            Instructions_ = BlockStart_ + done;
+            Instructions_ = BlockStart_ + ran.Done;
             Running_ = nullptr;
-            CurrentLinear_ = Linear(cpu.Cs, cpu.Eip);
+            CurrentLinear_ = Linear(regs.S[1], regs.Eip);
             break;
         }
     }
-    FastRegisters_ = nullptr;
+    FastCpu::Into(regs, cpu);
+    FastRegs_ = nullptr;
     Uc_ = Main_;
     return stopped;
 }
 
+const int Machine::UnmappedRead = UC_MEM_READ_UNMAPPED;
+const int Machine::UnmappedWrite = UC_MEM_WRITE_UNMAPPED;
+
+// A store seen as the emulator's write hook sees it. One into a page of
+// code throws away the translations it overlaps, as the emulator does when
+// it makes the store itself.
+void Machine::FastStore(uint32_t linear, int size, uint32_t value) {
+    const bool code = HoldsCode(linear) || HoldsCode(linear + uint32_t(size) - 1);
+    HookWrite(linear, size, int64_t(value));
+    if (code) uc_ctl_remove_cache(Uc_, linear, linear + uint32_t(size));
+}
+
 void Machine::ReadStack(uint16_t& ss, uint32_t& esp) {
-    if (FastRegisters_) {
-        ss = FastRegisters_->Ss;
-        esp = FastRegisters_->Esp;
+    if (FastRegs_) {
+        ss = FastView().Ss;
+        esp = FastView().Esp;
         return;
     }
     uc_reg_read(Uc_, UC_X86_REG_SS, &ss);

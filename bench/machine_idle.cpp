@@ -32,7 +32,7 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
     CurrentLinear_ = address;
     CodePages_[(address >> 12) & 0xFF] = 1;
     CodePages_[((address + size - 1) >> 12) & 0xFF] = 1;
-    if (!FastRegisters_ && Settings.FastBlocks) FastOf(Uc_).Learn(uint32_t(address), size);
+    if (!FastRegs_ && Settings.FastBlocks) FastOf(Uc_).Learn(uint32_t(address), size);
     ActiveStores().SeeCode(address, size);
     if (Ticks_.AtReturn(address)) TickReturned();
     if (address == KeepPoint_ && Keeping_ == Keeping::Waiting) StartRecording();
@@ -62,7 +62,7 @@ Machine::Stop Machine::CheckBlock(uint64_t address) {
     if (Instructions_ >= StopAt_) return Stop::Deadline;
     if (WatchInterruptFlag_) {
         uint32_t flags = 0;
-        if (FastRegisters_) flags = FastRegisters_->Eflags;
+        if (FastRegs_) flags = FastView().Eflags;
         else uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
         if (flags & Cpu::InterruptFlag) return Stop::Deadline;
     }
@@ -123,7 +123,8 @@ bool Machine::JumpToNextEvent() {
 // loop is idle as a look would have found it. Otherwise the pass runs, and
 // is kept anew at the next tick.
 void Machine::ReadRegisters(IdleDetector::Registers& registers) {
-    if (const Cpu* c = FastRegisters_) {
+    if (FastRegs_) {
+        const Cpu* c = &FastView();
         registers = {c->Eax, c->Ebx, c->Ecx, c->Edx, c->Esi, c->Edi, c->Ebp, c->Esp,
                      c->Eip, c->Eflags, c->Cs, c->Ds, c->Es, c->Ss, c->Fs, c->Gs};
     } else {

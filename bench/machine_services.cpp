@@ -127,7 +127,7 @@ void Machine::NativeService(int vector, Cpu& cpu) {
     }
     case ServiceResult::Block: {
         uint32_t eip = uint16_t(ip - 2);
-        if (FastRegisters_) FastRegisters_->Eip = eip;
+        if (FastRegs_) FastView().Eip = eip;
         else uc_reg_write(Uc_, UC_X86_REG_EIP, &eip);
         StopWith(Stop::KeyboardWait);
         return;

@@ -110,12 +110,17 @@ uint8_t Pit::ReadData(Picoseconds now) {
 
 Picoseconds Pit::NextEdge() const {
     if (!Counting_ || OneShotDone_) return Never;
-    return TimeOfClock(NextEdgeClock_);
+    // Asked for several times between edges: the division once per edge.
+    if (EdgeTimeClock_ != NextEdgeClock_) {
+        EdgeTime_ = TimeOfClock(NextEdgeClock_);
+        EdgeTimeClock_ = NextEdgeClock_;
+    }
+    return EdgeTime_;
 }
 
 uint32_t Pit::TakeEdges(Picoseconds now) {
     uint32_t edges = 0;
-    while (Counting_ && !OneShotDone_ && TimeOfClock(NextEdgeClock_) <= now) {
+    while (Counting_ && !OneShotDone_ && NextEdge() <= now) {
         ++edges;
         if (Mode_ == 0) {
             OneShotDone_ = true;

@@ -62,6 +62,8 @@ private:
     bool Counting_ = true;
     bool OneShotDone_ = false;
     uint64_t NextEdgeClock_ = 65536;
+    mutable uint64_t EdgeTimeClock_ = ~uint64_t(0);  // the NextEdgeClock_ that EdgeTime_ is the time of
+    mutable Picoseconds EdgeTime_{};
 
     bool WriteHighNext_ = false;
     uint8_t WriteLow_ = 0;
