@@ -145,8 +145,17 @@ uint32_t LoadFlags(uint32_t old, uint32_t value, int size) {
 
 using Regs = FastCpu::Regs;
 
+// 1, 2 or 4 bytes, each size a copy of its own.
+inline void Copy(void* to, const void* from, int size) {
+    if (size == 4) std::memcpy(to, from, 4);
+    else if (size == 2) std::memcpy(to, from, 2);
+    else std::memcpy(to, from, 1);
+}
+
 // One instruction at a time; its stores wait in Pending until it has read
 // all it reads (an instruction reads before it writes).
+#define Inline __attribute__((always_inline)) inline
+
 struct Exec {
     Exec(Regs& regs, uint8_t* bytes, FastCpu::Bus& bus) : C(regs), Bytes(bytes), B(bus) {}
     Regs& C;
@@ -161,11 +170,11 @@ struct Exec {
     int Stores = 0;
     bool Bad = false;  // an operand outside the megabyte
 
-    uint32_t GetReg(int n, int size) const {
+    Inline uint32_t GetReg(int n, int size) const {
         if (size == 1) return n < 4 ? C.R[n] & 0xFF : (C.R[n - 4] >> 8) & 0xFF;
         return C.R[n] & Mask(size);
     }
-    void SetReg(int n, int size, uint32_t v) {
+    Inline void SetReg(int n, int size, uint32_t v) {
         if (size == 1) {
             if (n < 4) C.R[n] = (C.R[n] & ~0xFFu) | (v & 0xFF);
             else C.R[n - 4] = (C.R[n - 4] & ~0xFF00u) | (v & 0xFF) << 8;
@@ -176,7 +185,7 @@ struct Exec {
         }
     }
 
-    uint32_t Load(uint32_t linear, int size) {
+    Inline uint32_t Load(uint32_t linear, int size) {
         if (linear + uint32_t(size) > MemoryBytes) {
             if (!Bad) B.Unmapped(false, linear, size);
             Bad = true;
@@ -184,10 +193,10 @@ struct Exec {
         }
         B.Load(linear, size);
         uint32_t v = 0;
-        for (int i = size - 1; i >= 0; --i) v = v << 8 | Bytes[linear + uint32_t(i)];
+        Copy(&v, Bytes + linear, size);  // little-endian, as the PC
         return v;
     }
-    void Put(uint32_t linear, int size, uint32_t value) {
+    Inline void Put(uint32_t linear, int size, uint32_t value) {
         if (linear + uint32_t(size) > MemoryBytes) {
             if (!Bad) B.Unmapped(true, linear, size);
             Bad = true;
@@ -197,45 +206,45 @@ struct Exec {
     }
     // The instruction is complete: its stores land (none after an access
     // beyond the megabyte).
-    bool Commit() {
+    Inline bool Commit() {
         if (Bad) return false;
         for (int i = 0; i < Stores; ++i) {
             const Store& s = Pending[i];
             B.Store(s.Linear, s.Size, s.Value);
-            for (int k = 0; k < s.Size; ++k) Bytes[s.Linear + uint32_t(k)] = uint8_t(s.Value >> (8 * k));
+            Copy(Bytes + s.Linear, &s.Value, s.Size);
         }
         Stores = 0;
         return true;
     }
 
-    uint32_t Offset(const FastCpu::Insn& in) const {
+    Inline uint32_t Offset(const FastCpu::Insn& in) const {
         uint32_t off = uint32_t(in.Disp);
         if (in.Base != 0xFF) off += C.R[in.Base];
         if (in.Index != 0xFF) off += C.R[in.Index] << in.Scale;
         return in.Address32 ? off : off & 0xFFFF;
     }
-    uint32_t Ea(const FastCpu::Insn& in) const { return (uint32_t(C.S[in.Segment]) << 4) + Offset(in); }
-    uint32_t GetRm(const FastCpu::Insn& in, int size) { return in.Mem ? Load(Ea(in), size) : GetReg(in.Rm, size); }
-    void SetRm(const FastCpu::Insn& in, int size, uint32_t v) {
+    Inline uint32_t Ea(const FastCpu::Insn& in) const { return (uint32_t(C.S[in.Segment]) << 4) + Offset(in); }
+    Inline uint32_t GetRm(const FastCpu::Insn& in, int size) { return in.Mem ? Load(Ea(in), size) : GetReg(in.Rm, size); }
+    Inline void SetRm(const FastCpu::Insn& in, int size, uint32_t v) {
         if (in.Mem) Put(Ea(in), size, v);
         else SetReg(in.Rm, size, v);
     }
 
     // The stack: 16-bit SP in real mode, the high word of ESP kept.
-    uint16_t Sp() const { return uint16_t(C.R[4]); }
-    void SetSp(uint16_t sp) { C.R[4] = (C.R[4] & 0xFFFF0000u) | sp; }
-    uint32_t StackBase() const { return uint32_t(C.S[2]) << 4; }
-    void Push(uint32_t v, int size) {
+    Inline uint16_t Sp() const { return uint16_t(C.R[4]); }
+    Inline void SetSp(uint16_t sp) { C.R[4] = (C.R[4] & 0xFFFF0000u) | sp; }
+    Inline uint32_t StackBase() const { return uint32_t(C.S[2]) << 4; }
+    Inline void Push(uint32_t v, int size) {
         const uint16_t sp = uint16_t(Sp() - size);
         Put(StackBase() + sp, size, v);
         SetSp(sp);
     }
-    uint32_t Pop(int size) {
+    Inline uint32_t Pop(int size) {
         const uint32_t v = Load(StackBase() + Sp(), size);
         SetSp(uint16_t(Sp() + size));
         return v;
     }
-    void Jump(uint32_t target, int size) { C.Eip = size == 2 ? target & 0xFFFF : target; }
+    Inline void Jump(uint32_t target, int size) { C.Eip = size == 2 ? target & 0xFFFF : target; }
 };
 
 }  // namespace

@@ -62,7 +62,9 @@ Machine::Machine(const MachineSettings& settings)
     AddEventSources();
     if (settings.Keys) Script.emplace(*settings.Keys);
     Trace_ = std::getenv("PCSIM_TRACE") != nullptr;
-    if (std::getenv("PCSIM_NOFAST")) Settings.FastBlocks = false;
+    // PCSIM_EMULATOR_ONLY: every block in the emulator, none on the small
+    // CPU (to compare: every figure is the same).
+    if (std::getenv("PCSIM_EMULATOR_ONLY")) Settings.FastBlocks = false;
     Pc.TheDos.IdleAtKeyboard = [this] { return IdleAtKeyboard(); };
 
     // The CPU, and a second one on the same memory that runs only the
@@ -389,6 +391,7 @@ int Machine::RunEmulator(const Cpu& cpu, bool tracking) {
 
 int Machine::Run() {
     Instructions_ = 0;
+    ScheduleEventSources();
     while (!Ended_) {
         ExtraPs_ += Pc.Events.FireDue(Now());
         if (Now() >= Settings.Until) {
@@ -409,12 +412,8 @@ int Machine::Run() {
         // run on the tracking CPU to be kept.
         const bool resuming = Settings.KeepIdlePasses && AfterIdleJump_ && DeliveredTick_;
         const bool tracking = resuming && !(Kept_.Valid && Kept_.Point == DeliveredAt_);
-        // A tick after a jump (the program waited): its handler, and what
-        // the program does until it waits again, on the small CPU.
-        const bool fast = Settings.FastBlocks && AfterWaitJump_ && DeliveredTick_;
         KeptArmed_ = resuming && !tracking;
         AfterIdleJump_ = false;
-        AfterWaitJump_ = false;
         // Each CPU translates code for itself: a store into a page of code
         // made on the other one leaves translations behind that no longer
         // hold, and they go.
@@ -423,7 +422,9 @@ int Machine::Run() {
             StartKeeping(DeliveredAt_);
             if (CodeStores_ != TrackerCodeStores_) RemoveTranslations(Tracker_);
         }
-        const bool fastStopped = fast && RunFast(cpu, tracking);
+        // The slice on the small CPU as far as its blocks are plain, and on
+        // the emulator from where they are not.
+        const bool fastStopped = Settings.FastBlocks && RunFast(cpu, tracking);
         WriteCpu(cpu);
         uc_err error = UC_ERR_OK;
         if (fastStopped) {
@@ -481,7 +482,6 @@ int Machine::Run() {
             // A key on its way through IRQ 1 is the next event.
             if (KeyIrqWaiting()) break;
             AfterIdleJump_ = Stop_ == Stop::Idle;
-            AfterWaitJump_ = true;
             if (!JumpToNextEvent()) {
                 Fault_ = "the program waits for an interrupt that cannot come, at " + Where();
                 Finish(ExitCodeBenchFault, RunEnding::Fault);
@@ -508,7 +508,6 @@ int Machine::Run() {
             }
             eip = uint16_t(at + 1);
             uc_reg_write(Uc_, UC_X86_REG_EIP, &eip);
-            AfterWaitJump_ = true;
             if (!JumpToNextEvent()) {
                 Fault_ = "the program halted waiting for an interrupt that cannot come, at " + Hex(cs, 4) + ":" +
                          Hex(at, 4);

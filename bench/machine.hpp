@@ -287,6 +287,7 @@ private:
     // and the key script (machine_time.cpp).
     std::array<EventFunctions, 5> Events_;
     void AddEventSources();
+    void ScheduleEventSources();
 
     IdleDetector Idle_{Pc.Mem};  // the loop check of idle skipping
 
@@ -332,7 +333,6 @@ private:
     Keeping Keeping_ = Keeping::Off;
     bool KeptArmed_ = false;     // this slice may do the kept pass at its point
     bool AfterIdleJump_ = false;  // the slice before ended in an idle jump
-    bool AfterWaitJump_ = false;  // ... in any jump: idle, a blocking key read, a hlt
     uint64_t KeepPoint_ = 0;
     uint16_t KeepSs_ = 0;
     uint32_t KeepSp_ = 0;
@@ -376,6 +376,7 @@ private:
     };
     bool RunFast(Cpu& cpu, bool tracking);
     void FastStore(uint32_t linear, int size, uint32_t value);
+    bool SeeStore(uint64_t address, int size, int64_t value);
     static const int UnmappedRead, UnmappedWrite;  // Unicorn's kinds of access
     int RunEmulator(const Cpu& cpu, bool tracking);
     void ReadStack(uint16_t& ss, uint32_t& esp);

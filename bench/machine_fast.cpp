@@ -63,9 +63,7 @@ const int Machine::UnmappedWrite = UC_MEM_WRITE_UNMAPPED;
 // code throws away the translations it overlaps, as the emulator does when
 // it makes the store itself.
 void Machine::FastStore(uint32_t linear, int size, uint32_t value) {
-    const bool code = HoldsCode(linear) || HoldsCode(linear + uint32_t(size) - 1);
-    HookWrite(linear, size, int64_t(value));
-    if (code) uc_ctl_remove_cache(Uc_, linear, linear + uint32_t(size));
+    if (SeeStore(linear, size, int64_t(value))) uc_ctl_remove_cache(Uc_, linear, linear + uint32_t(size));
 }
 
 void Machine::ReadStack(uint16_t& ss, uint32_t& esp) {

@@ -30,10 +30,14 @@ void Machine::FinishBlock(uint64_t next) {
 void Machine::HookBlock(uint64_t address, uint32_t size) {
     FinishBlock(address);
     CurrentLinear_ = address;
-    CodePages_[(address >> 12) & 0xFF] = 1;
-    CodePages_[((address + size - 1) >> 12) & 0xFF] = 1;
-    if (!FastRegs_ && Settings.FastBlocks) FastOf(Uc_).Learn(uint32_t(address), size);
-    ActiveStores().SeeCode(address, size);
+    if (!FastRegs_) {
+        // From the emulator. The small CPU runs only blocks it has had from
+        // there: their pages are marked already.
+        CodePages_[(address >> 12) & 0xFF] = 1;
+        CodePages_[((address + size - 1) >> 12) & 0xFF] = 1;
+        ActiveStores().SeeCode(address, size);
+        if (Settings.FastBlocks) FastOf(Uc_).Learn(uint32_t(address), size);
+    }
     if (Ticks_.AtReturn(address)) TickReturned();
     if (address == KeepPoint_ && Keeping_ == Keeping::Waiting) StartRecording();
     if (KeptArmed_ && address == Kept_.Point) {
@@ -72,8 +76,12 @@ Machine::Stop Machine::CheckBlock(uint64_t address) {
     return Idle_.Look(address, registers) ? Stop::Idle : Stop::None;
 }
 
-void Machine::HookWrite(uint64_t address, int size, int64_t value) {
-    if (HoldsCode(address) || HoldsCode(address + uint64_t(size) - 1)) ++CodeStores_;
+void Machine::HookWrite(uint64_t address, int size, int64_t value) { SeeStore(address, size, value); }
+
+// A store as it is about to land; whether it goes into a page of code.
+bool Machine::SeeStore(uint64_t address, int size, int64_t value) {
+    const bool code = HoldsCode(address) || HoldsCode(address + uint64_t(size) - 1);
+    if (code) ++CodeStores_;
     if (Keeping_ == Keeping::Recording) {
         for (int i = 0; i < size; ++i) KeepPassWrite(uint32_t(address + uint64_t(i)));
     }
@@ -84,6 +92,7 @@ void Machine::HookWrite(uint64_t address, int size, int64_t value) {
         RunningRewritten_ = true;
     }
     Idle_.SeeStore(address, size, value);
+    return code;
 }
 
 bool Machine::IdleAtKeyboard() {

@@ -36,10 +36,19 @@ void Machine::AddEventSources() {
     Events_[4].Next = [this](bool waiting) {
         return waiting && Script && Script->ResumeAt() > Now() ? Script->ResumeAt() : Never;
     };
-    Pc.Events.Add(stalls);
-    Pc.Events.Add(typist);
+}
+
+// The sources this run can have events from, in their order: one that
+// never has any (no stalls, no typist, no front end, no key script) would
+// only be asked again at every tick.
+void Machine::ScheduleEventSources() {
+    Pc.Events.Clear();
+    if (!Settings.Stalls.empty()) Pc.Events.Add(Events_[0]);
+    if (Settings.Typing.Period > Picoseconds::zero()) Pc.Events.Add(Events_[1]);
     Pc.Events.Add(Pc.TimerEdges());
-    for (size_t i = 2; i < Events_.size(); ++i) Pc.Events.Add(Events_[i]);
+    if (Settings.Until != Never) Pc.Events.Add(Events_[2]);
+    if (Front) Pc.Events.Add(Events_[3]);
+    if (Script) Pc.Events.Add(Events_[4]);
 }
 
 void Machine::UpdateStopAt() {
