@@ -463,6 +463,7 @@ void FastCpu::Decode(Slot& slot, uint32_t address, uint32_t size) {
     block.Address = address;
     block.Size = size;
     block.Insns.clear();
+    block.Counted = nullptr;
     block.Runs = size > 0 && address + size <= MemoryBytes;
     if (!block.Runs) return;
     block.Bytes.assign(Mem_.Bytes.begin() + address, Mem_.Bytes.begin() + address + size);
@@ -483,6 +484,7 @@ const FastCpu::Block* FastCpu::BlockAt(uint32_t address, uint64_t codeWrites) {
         if (std::memcmp(block.Bytes.data(), Mem_.Bytes.data() + address, block.Size) != 0) {
             Decode(slot, address, block.Size);
         }
+        block.Counted = nullptr;  // the count of these bytes may have been made anew
         slot.Checked = codeWrites;
     }
     return block.Runs ? &block : nullptr;

@@ -30,6 +30,8 @@
 
 namespace Bench {
 
+struct CodeBlock;
+
 class FastCpu {
 public:
     // What the CPU reaches outside its registers and the megabyte.
@@ -66,6 +68,9 @@ public:
         std::vector<Insn> Insns;
         std::vector<uint8_t> Bytes;  // as decoded
         bool Runs = false;  // every instruction is one this CPU knows
+        // The machine's count of the same bytes (CodeBlocks), kept here
+        // while they stand.
+        mutable const CodeBlock* Counted = nullptr;
     };
 
     // The registers as the instructions name them: the general ones in

@@ -522,6 +522,7 @@ int Machine::Run() {
         if (!Ended_ && StopSignal && *StopSignal != 0) Finish(128 + *StopSignal, RunEnding::Signal);
     }
     if (Stdout_) std::fflush(Stdout_);
+    if (std::getenv("PCSIM_BLOCKS")) std::fprintf(stderr, "blocks: %llu small CPU, %llu emulator, %llu instructions\n", (unsigned long long)FastBlocks_, (unsigned long long)EmulatorBlocks_, (unsigned long long)Instructions_);
     return ExitCode_;
 }
 

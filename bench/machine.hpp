@@ -238,6 +238,8 @@ private:
     void SyncIp();    void StopWith(Stop why);
     void FaultStop(const std::string& message);
     void UpdateStopAt();
+    void StopBefore(Picoseconds next);
+    Picoseconds NextEventAt_ = Never;  // what UpdateStopAt found last
     // The next moment something outside the CPU happens: while it runs
     // (WAITING false), or while the program only waits (a jump's end).
     Picoseconds NextEvent(bool waiting) const { return Pc.Events.Next(waiting); }
@@ -392,6 +394,7 @@ private:
     // the hooks (made when one asks after they changed; what a hook
     // writes there goes back into them).
     FastCpu::Regs* FastRegs_ = nullptr;
+    const FastCpu::Block* FastBlock_ = nullptr;  // the block HookBlock is told of
     mutable Cpu FastView_;
     mutable bool FastStale_ = false;
     Cpu& FastView() const {
@@ -402,6 +405,7 @@ private:
         return FastView_;
     }
     uint64_t FastBlocks_ = 0;  // blocks run on the small CPU
+    uint64_t EmulatorBlocks_ = 0;  // blocks run on the emulator
     // The emulator's registers are Held_ exactly: nothing ran on it since
     // they were written.
     bool RegistersHeld_ = false;
@@ -410,6 +414,7 @@ private:
 public:
     void HookRead(uint64_t address, int size);
     uint64_t FastBlocks() const { return FastBlocks_; }
+    uint64_t EmulatorBlocks() const { return EmulatorBlocks_; }
 
 private:
     StorePath Stores_;

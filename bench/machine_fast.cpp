@@ -24,7 +24,9 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
         const FastCpu::Block* block = fast.BlockAt(at, CodeStores_ + Pc.Mem.CodeChanges);
         if (!block) break;
         FastStale_ = true;
+        FastBlock_ = block;
         HookBlock(at, block->Size);
+        FastBlock_ = nullptr;
         if (Stop_ != Stop::None) {
             stopped = true;
             break;

@@ -31,6 +31,7 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
     FinishBlock(address);
     CurrentLinear_ = address;
     if (!FastRegs_) {
+        ++EmulatorBlocks_;
         // From the emulator. The small CPU runs only blocks it has had from
         // there: their pages are marked already.
         CodePages_[(address >> 12) & 0xFF] = 1;
@@ -54,7 +55,13 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
             return;
         }
     }
-    Running_ = &Blocks_.At(uint32_t(address), size, Pc.Mem.Bytes.data());
+    // The small CPU's block keeps what the counting found for its bytes.
+    if (FastBlock_) {
+        if (!FastBlock_->Counted) FastBlock_->Counted = &Blocks_.At(uint32_t(address), size, Pc.Mem.Bytes.data());
+        Running_ = FastBlock_->Counted;
+    } else {
+        Running_ = &Blocks_.At(uint32_t(address), size, Pc.Mem.Bytes.data());
+    }
     BlockStart_ = Instructions_;
     PortsSeen_ = 0;
 }

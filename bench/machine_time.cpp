@@ -52,7 +52,12 @@ void Machine::ScheduleEventSources() {
 }
 
 void Machine::UpdateStopAt() {
-    Picoseconds next = NextEvent(false);
+    NextEventAt_ = NextEvent(false);
+    StopBefore(NextEventAt_);
+}
+
+// The slice ends at the first block at or after 'next' in emulated time.
+void Machine::StopBefore(Picoseconds next) {
     Picoseconds now = Now();
     uint64_t left = next <= now ? 1 : (next - now + InstructionPs_ - Picoseconds{1}) / InstructionPs_;
     StopAt_ = std::min(StopAt_, Instructions_ + std::max<uint64_t>(left, 1));
@@ -130,9 +135,12 @@ uint32_t Machine::HookIn(uint32_t port, int size) {
         value |= uint32_t(byte) << (8 * i);
     }
     // A key code read lets the controller announce the next: it goes at
-    // the next block.
+    // the next block. A read moves no source's next event (a sensor's
+    // edges are none), but the access's time brings the next one nearer;
+    // the front end's pacing moves with the time, and is asked again.
     if (!keyWasWaiting && KeyIrqWaiting()) StopAt_ = Instructions_ + 1;
-    else UpdateStopAt();
+    else if (Front) UpdateStopAt();
+    else StopBefore(NextEventAt_);
     return value;
 }
 
