@@ -157,10 +157,12 @@ inline void Copy(void* to, const void* from, int size) {
 #define Inline __attribute__((always_inline)) inline
 
 struct Exec {
-    Exec(Regs& regs, uint8_t* bytes, FastCpu::Bus& bus) : C(regs), Bytes(bytes), B(bus) {}
+    Exec(Regs& regs, uint8_t* bytes, FastCpu::Bus& bus)
+        : C(regs), Bytes(bytes), B(bus), WantsLoads(bus.WantsLoads) {}
     Regs& C;
     uint8_t* Bytes;
     FastCpu::Bus& B;
+    const bool WantsLoads;
     struct Store {
         uint32_t Linear;
         int Size;
@@ -191,7 +193,7 @@ struct Exec {
             Bad = true;
             return 0;
         }
-        B.Load(linear, size);
+        if (WantsLoads) B.Load(linear, size);
         uint32_t v = 0;
         Copy(&v, Bytes + linear, size);  // little-endian, as the PC
         return v;
@@ -458,7 +460,7 @@ bool FastCpu::Decode(uint32_t linear, Insn& in) const {
 
 void FastCpu::Decode(Slot& slot, uint32_t address, uint32_t size) {
     slot.Used = true;
-    slot.Checked = ~uint64_t(0);
+    slot.Decoded.Checked = ~uint64_t(0);
     Block& block = slot.Decoded;
     block.Address = address;
     block.Size = size;
@@ -480,18 +482,18 @@ const FastCpu::Block* FastCpu::BlockAt(uint32_t address, uint64_t codeWrites) {
     Slot& slot = SlotOf(address);
     const Block& block = slot.Decoded;
     if (!slot.Used || block.Address != address || !block.Runs) return nullptr;
-    if (slot.Checked != codeWrites) {
+    if (block.Checked != codeWrites) {
         if (std::memcmp(block.Bytes.data(), Mem_.Bytes.data() + address, block.Size) != 0) {
             Decode(slot, address, block.Size);
         }
         block.Counted = nullptr;  // the count of these bytes may have been made anew
-        slot.Checked = codeWrites;
+        block.Checked = codeWrites;
     }
     return block.Runs ? &block : nullptr;
 }
 
 FastCpu::Ran FastCpu::Run(const Block& block, Regs& cpu, Bus& bus) const {
-    Exec x(cpu, Mem_.Bytes.data(), bus);
+    Exec x(cpu, Bytes_, bus);
     uint32_t done = 0;
     for (const Insn& in : block.Insns) {
         const uint32_t next = cpu.Eip + in.Length;

@@ -39,7 +39,8 @@ public:
         virtual void Store(uint32_t linear, int size, uint32_t value) = 0;  // just before it lands
         // An access beyond the megabyte: the instruction stops there.
         virtual void Unmapped(bool write, uint32_t linear, int size) = 0;
-        virtual void Load(uint32_t linear, int size) = 0;                   // a data read
+        virtual void Load(uint32_t linear, int size) = 0;                   // a data read, when WantsLoads
+        bool WantsLoads = true;
         virtual uint32_t In(uint16_t port, int size) = 0;
         virtual void Out(uint16_t port, int size, uint32_t value) = 0;
         virtual bool Stopped() = 0;  // a port access stopped the run
@@ -71,6 +72,11 @@ public:
         // The machine's count of the same bytes (CodeBlocks), kept here
         // while they stand.
         mutable const CodeBlock* Counted = nullptr;
+        mutable uint64_t Checked = ~uint64_t(0);  // the count of writes into code when the bytes were last compared
+        // The blocks that followed it last (a jump taken and not), found
+        // again without a look-up.
+        mutable const Block* Next[2] = {nullptr, nullptr};
+        mutable uint8_t NextTurn = 0;
     };
 
     // The registers as the instructions name them: the general ones in
@@ -100,7 +106,7 @@ public:
         int Interrupt = -1;
     };
 
-    explicit FastCpu(Memory& memory) : Mem_(memory) {}
+    explicit FastCpu(Memory& memory) : Mem_(memory), Bytes_(memory.Bytes.data()) {}
 
     // The block the emulator reported at [address, address + size): decoded
     // once. The longest block reported at an address is the one the
@@ -120,6 +126,20 @@ public:
     // are those decoded; null if not. 'codeWrites' counts every write into
     // a page of code: while it stands, the bytes are not compared again.
     const Block* BlockAt(uint32_t address, uint64_t codeWrites);
+    // The same for the block that comes after 'from' (null: none before).
+    const Block* BlockAfter(const Block* from, uint32_t address, uint64_t codeWrites) {
+        if (from) {
+            for (const Block* next : from->Next) {
+                if (next && next->Address == address && next->Runs && next->Checked == codeWrites) return next;
+            }
+        }
+        const Block* next = BlockAt(address, codeWrites);
+        if (from && next) {
+            from->Next[from->NextTurn] = next;
+            from->NextTurn ^= 1;
+        }
+        return next;
+    }
 
     // Runs a block's instructions from the first on 'cpu'. Gives the number
     // of instructions done: the whole block, or fewer where an access
@@ -133,7 +153,6 @@ public:
 private:
     struct Slot {
         bool Used = false;
-        uint64_t Checked = ~uint64_t(0);  // the count of writes into code when the bytes were last compared
         Block Decoded;
     };
     Slot& SlotOf(uint32_t address) { return Slots_[((address * 2654435761u) >> 18) & (Slots - 1)]; }
@@ -141,6 +160,7 @@ private:
 
     static constexpr size_t Slots = 16384;
     Memory& Mem_;
+    uint8_t* Bytes_;  // the megabyte, which never moves
     std::vector<Slot> Slots_ = std::vector<Slot>(Slots);
 };
 

@@ -19,9 +19,10 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
     FastRegs_ = &regs;
     const uint32_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
     bool stopped = false;
+    const FastCpu::Block* block = nullptr;
     for (;;) {
         const uint32_t at = Linear(regs.S[1], regs.Eip);
-        const FastCpu::Block* block = fast.BlockAt(at, CodeStores_ + Pc.Mem.CodeChanges);
+        block = fast.BlockAfter(block, at, CodeStores_ + Pc.Mem.CodeChanges);
         if (!block) break;
         FastStale_ = true;
         FastBlock_ = block;
@@ -33,6 +34,8 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
         }
         if (at == biosTimer) HookBiosTimer();
         ++FastBlocks_;
+        // The reads matter only to a pass being kept.
+        FastBus_.WantsLoads = Keeping_ == Keeping::Recording;
         const FastCpu::Ran ran = fast.Run(*block, regs, FastBus_);
         FastStale_ = true;
         if (ran.Interrupt >= 0) {
