@@ -35,7 +35,7 @@ constexpr uint32_t LoadMask32 = 0x247300;
 uint32_t Mask(int size) { return size == 4 ? 0xFFFFFFFFu : size == 2 ? 0xFFFFu : 0xFFu; }
 uint32_t SignBit(int size) { return 1u << (8 * size - 1); }
 
-uint32_t ResultFlags(uint32_t r, int size) {
+__attribute__((always_inline)) inline uint32_t ResultFlags(uint32_t r, int size) {
     r &= Mask(size);
     uint32_t f = __builtin_parity(r & 0xFF) ? 0 : PF;
     if (r == 0) f |= ZF;
@@ -44,7 +44,7 @@ uint32_t ResultFlags(uint32_t r, int size) {
 }
 
 // a op b on 'size' bytes; sets the flags the emulator sets.
-uint32_t Arith(uint8_t op, uint32_t a, uint32_t b, int size, uint32_t& flags) {
+__attribute__((always_inline)) inline uint32_t Arith(uint8_t op, uint32_t a, uint32_t b, int size, uint32_t& flags) {
     const uint32_t m = Mask(size), s = SignBit(size);
     a &= m;
     b &= m;
@@ -78,7 +78,7 @@ uint32_t Arith(uint8_t op, uint32_t a, uint32_t b, int size, uint32_t& flags) {
     return r;
 }
 
-uint32_t IncDec(bool dec, uint32_t a, int size, uint32_t& flags) {
+__attribute__((always_inline)) inline uint32_t IncDec(bool dec, uint32_t a, int size, uint32_t& flags) {
     const uint32_t keep = flags & CF;
     const uint32_t r = Arith(dec ? Sub : Add, a, 1, size, flags);
     flags = (flags & ~CF) | keep;
@@ -123,7 +123,7 @@ int64_t SignExtend(uint32_t v, int size) {
     return size == 4 ? int64_t(int32_t(v)) : size == 2 ? int64_t(int16_t(v)) : int64_t(int8_t(v));
 }
 
-bool Condition(uint8_t cc, uint32_t f) {
+__attribute__((always_inline)) inline bool Condition(uint8_t cc, uint32_t f) {
     bool r = false;
     switch (cc >> 1) {
     case 0: r = f & OF; break;

@@ -226,6 +226,7 @@ private:
 
     Stop CheckBlock(uint64_t address);
     void FinishBlock(uint64_t next = UINT64_MAX);
+    void FinishRunning(uint64_t next);
     void AtPortStep();
     void AtInterruptStep(uint32_t number, const Cpu& cpu);
     void TickReturned();

@@ -11,7 +11,9 @@ using namespace Parts;
 // instruction and runs it again as a block of its own ('next', the block
 // that starts now); the storing instruction counts in both, as it did when
 // every instruction was counted as it started.
-void Machine::FinishBlock(uint64_t next) {
+void Machine::FinishBlock(uint64_t next) { FinishRunning(next); }
+
+__attribute__((always_inline)) inline void Machine::FinishRunning(uint64_t next) {
     if (!Running_) return;
     uint32_t count = Running_->Count();
     if (RunningRewritten_) {
@@ -28,7 +30,7 @@ void Machine::FinishBlock(uint64_t next) {
 // middle of a block the emulator has not yet stored the flags of the last
 // instructions, and an interrupt frame would carry wrong ones.
 void Machine::HookBlock(uint64_t address, uint32_t size) {
-    FinishBlock(address);
+    FinishRunning(address);
     CurrentLinear_ = address;
     if (!FastRegs_) {
         ++EmulatorBlocks_;
