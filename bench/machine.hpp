@@ -330,7 +330,11 @@ private:
     uc_context* Context_ = nullptr;
     StorePath TrackerStores_;  // the tracking CPU's fast stores
     StorePath& ActiveStores() { return Uc_ == Tracker_ ? TrackerStores_ : Stores_; }
-    bool HoldsCode(uint64_t address) const { return Stores_.HoldsCode(address) || TrackerStores_.HoldsCode(address); }
+    // Whether code has run on the page of 'address' (on either CPU: the
+    // pages CodePages_ marks; every page where the pages are not followed).
+    bool HoldsCode(uint64_t address) const {
+        return address >= MemoryBytes || CodePages_[address >> 12] || !Stores_.Follows();
+    }
     uint64_t TrackerCodeStores_ = 0;  // CodeStores_ when the tracking CPU last ran
     KeptPass Kept_;
     Keeping Keeping_ = Keeping::Off;

@@ -90,16 +90,19 @@ void Machine::HookWrite(uint64_t address, int size, int64_t value) { SeeStore(ad
 // A store as it is about to land; whether it goes into a page of code.
 bool Machine::SeeStore(uint64_t address, int size, int64_t value) {
     const bool code = HoldsCode(address) || HoldsCode(address + uint64_t(size) - 1);
-    if (code) ++CodeStores_;
+    if (code) {
+        // Blocks are only on pages of code.
+        ++CodeStores_;
+        Blocks_.SeeStore(address, size);
+        if (Running_ && address < uint64_t(Running_->Address) + Running_->Size &&
+            address + uint64_t(size) > Running_->Address) {
+            RunningRewritten_ = true;
+        }
+    }
     if (Keeping_ == Keeping::Recording) {
         for (int i = 0; i < size; ++i) KeepPassWrite(uint32_t(address + uint64_t(i)));
     }
     ActiveStores().SeeStore(address);
-    Blocks_.SeeStore(address, size);
-    if (Running_ && address < uint64_t(Running_->Address) + Running_->Size &&
-        address + uint64_t(size) > Running_->Address) {
-        RunningRewritten_ = true;
-    }
     Idle_.SeeStore(address, size, value);
     return code;
 }

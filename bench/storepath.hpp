@@ -47,6 +47,7 @@ public:
         if (page < Pages && !Written_[page]) MarkWritten(uint32_t(page));
     }
     void Sweep();  // clears the flag on every written page without code
+    bool Follows() const { return Cpu_ != nullptr; }  // the library has the functions
     // Whether code has run on the page of 'address' (always, where the
     // library lacks the functions and the pages are not followed).
     bool HoldsCode(uint64_t address) const {
