@@ -12,7 +12,7 @@ enum Op : uint8_t {
     TestRmR, TestAccImm, TestRmImm,
     IncReg, DecReg, IncDecRm,  // IncDecRm: Sub 0 inc, 1 dec
     PushReg, PopReg, PushSeg, PopSeg, PushImm, PushRm, PushAll, PopAll, Pushf, Popf,
-    Jcc, JmpRel, CallRel, JmpRm, CallRm, CallFarRm, Ret, Iret,
+    Jcc, JmpRel, CallRel, JmpRm, CallRm, CallFarRm, JmpFarRm, JmpFar, CallFar, Ret, RetFar, Iret,
     MovRmR, MovRRm, MovRmSeg, MovSegRm, Lea, MovAccMoffs, MovMoffsAcc, MovRegImm, MovRmImm,
     MovZx, MovSx, Setcc, Xchg,
     Shift, ImulImm, ImulRRm, NotRm, NegRm, MulRm, Cbw, Cwd,  // Shift: Sub 4 shl, 5 shr, 7 sar; Imm the count, Imm2 set for CL
@@ -396,6 +396,10 @@ bool FastCpu::Decode(uint32_t linear, Insn& in) const {
         in.Op = MovRegImm; in.Reg = op & 7; in.Size = uint8_t(op < 0xB8 ? 1 : opsize); in.Imm = imm(in.Size);
     } else if (op == 0xC3) {
         in.Op = Ret;
+    } else if (op == 0xCB) {
+        in.Op = RetFar;
+    } else if (op == 0xEA || op == 0x9A) {
+        in.Op = op == 0xEA ? JmpFar : CallFar; in.Imm = imm(opsize); in.Imm2 = uint16_t(imm(2));
     } else if (op == 0xC6 || op == 0xC7) {
         in.Op = MovRmImm; in.Size = uint8_t(accSize(op)); modrm(); ok = in.Reg == 0; in.Imm = imm(in.Size);
     } else if (op == 0xCF) {
@@ -428,6 +432,7 @@ bool FastCpu::Decode(uint32_t linear, Insn& in) const {
         case 2: in.Op = CallRm; break;
         case 3: in.Op = CallFarRm; ok = in.Mem; break;
         case 4: in.Op = JmpRm; break;
+        case 5: in.Op = JmpFarRm; ok = in.Mem; break;
         case 6: in.Op = PushRm; break;
         default: ok = false;
         }
@@ -583,7 +588,30 @@ FastCpu::Ran FastCpu::Run(const Block& block, Regs& cpu, Bus& bus) const {
             cpu.Eip = offset & Mask(size);
             break;
         }
+        case JmpFarRm: {
+            const uint32_t ea = x.Ea(in);
+            const uint32_t offset = x.Load(ea, size);
+            cpu.S[1] = uint16_t(x.Load(ea + uint32_t(size), 2));
+            cpu.Eip = offset & Mask(size);
+            break;
+        }
+        case JmpFar:
+            cpu.S[1] = in.Imm2;
+            cpu.Eip = in.Imm;
+            break;
+        case CallFar:
+            x.Push(cpu.S[1], size);
+            x.Push(next, size);
+            cpu.S[1] = in.Imm2;
+            cpu.Eip = in.Imm;
+            break;
         case Ret: x.Jump(x.Pop(size), size); break;
+        case RetFar: {
+            const uint32_t ip = x.Pop(size);
+            cpu.S[1] = uint16_t(x.Pop(size));
+            cpu.Eip = ip & Mask(size);
+            break;
+        }
         case Iret: {
             const uint32_t ip = x.Pop(size);
             const uint16_t cs = uint16_t(x.Pop(size));

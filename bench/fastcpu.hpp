@@ -9,7 +9,7 @@
 // only when every instruction in it is one it knows: moves, pushes and
 // pops (of registers, segments, flags and all eight), the arithmetic and
 // logic group with its flags, inc, dec, test, xchg, lea, movzx, movsx, setcc,
-// near and far calls and returns, jumps, iret, cli, sti, cld, std, port
+// near and far calls, returns and jumps, iret, cli, sti, cld, std, port
 // in and out, and int n, which the caller serves as the emulator's
 // interrupt hook does. Anything else (hlt, string operations, shifts, the FPU, a
 // memory operand outside the megabyte) hands the block back to the

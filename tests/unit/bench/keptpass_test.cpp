@@ -1,7 +1,9 @@
 // An idle loop's pass done without running it: a run gives every figure
 // it gives with every pass run, whatever the loop reads (a key status that
 // does not change, a count the tick handler moves, DOS's clock), and the
-// passes are kept where the loop reads nothing that changed.
+// passes are kept where the loop reads nothing that changed. The small CPU
+// likewise: a run with plain blocks on it gives every figure of a run with
+// every block in the emulator.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,15 +36,33 @@ Program Counting(const std::function<void(Program&)>& loop) {
 struct Outcome {
     RunReport Report;
     uint64_t Kept;
+    uint64_t SmallCpuBlocks;
 };
 
-Outcome RunIt(const Program& program, const char* script, bool keep) {
+Outcome RunIt(const Program& program, const char* script, bool keep, bool fast = true) {
     MachineSettings settings = BenchTest::TestSettings(30);
     settings.KeepIdlePasses = keep;
+    settings.FastBlocks = fast;
     auto machine = BenchTest::Loaded(program, script, settings);
     machine->Run();
     EXPECT_EQ(machine->FaultMessage(), "");
-    return {machine->Report(), machine->KeptPasses()};
+    return {machine->Report(), machine->KeptPasses(), machine->FastBlocks()};
+}
+
+void ExpectSameFigures(const RunReport& a, const RunReport& b) {
+    EXPECT_EQ(a.ExitCode, b.ExitCode);
+    EXPECT_EQ(a.Instructions, b.Instructions);
+    EXPECT_EQ(a.EmulatedSeconds, b.EmulatedSeconds);
+    EXPECT_EQ(a.DosCalls, b.DosCalls);
+    EXPECT_EQ(a.Ticks, b.Ticks);
+    EXPECT_EQ(a.BiosTicks, b.BiosTicks);
+    EXPECT_EQ(a.TickInstructionsMedian, b.TickInstructionsMedian);
+    EXPECT_EQ(a.TickInstructionsMax, b.TickInstructionsMax);
+    EXPECT_EQ(a.IdleSkips, b.IdleSkips);
+    EXPECT_EQ(a.SkippedSeconds, b.SkippedSeconds);
+    EXPECT_EQ(a.SensorRequests, b.SensorRequests);
+    EXPECT_EQ(a.HighReads.LargestMin, b.HighReads.LargestMin);
+    EXPECT_EQ(a.HighReads.LargestMax, b.HighReads.LargestMax);
 }
 
 TEST(KeptPass, GivesTheFiguresOfEveryPassRun) {
@@ -73,15 +93,62 @@ TEST(KeptPass, GivesTheFiguresOfEveryPassRun) {
         const Outcome kept = RunIt(c.Code, c.Script, true);
         EXPECT_EQ(all.Kept, 0u);
         EXPECT_EQ(kept.Kept > 0, c.Kept);
-        EXPECT_EQ(kept.Report.ExitCode, all.Report.ExitCode);
-        EXPECT_EQ(kept.Report.Instructions, all.Report.Instructions);
-        EXPECT_EQ(kept.Report.EmulatedSeconds, all.Report.EmulatedSeconds);
-        EXPECT_EQ(kept.Report.DosCalls, all.Report.DosCalls);
-        EXPECT_EQ(kept.Report.Ticks, all.Report.Ticks);
-        EXPECT_EQ(kept.Report.BiosTicks, all.Report.BiosTicks);
-        EXPECT_EQ(kept.Report.TickInstructionsMedian, all.Report.TickInstructionsMedian);
-        EXPECT_EQ(kept.Report.IdleSkips, all.Report.IdleSkips);
-        EXPECT_EQ(kept.Report.SkippedSeconds, all.Report.SkippedSeconds);
+        ExpectSameFigures(kept.Report, all.Report);
+    }
+}
+
+// Checksums 'passes' times over a buffer with the instructions a
+// compiler's code has (string moves and stores with rep, shifts, products,
+// flags through pushf and setcc, a 32-bit loop), while the tick handler
+// counts, then ends with the sum's low byte as its exit code.
+Program Checksum(uint32_t passes) {
+    return Counting([passes](Program& p) {
+        p.Emit({0xBF}).AddressOf("buf").MovCx(64).MovAx(0x1234).Emit({0xFC, 0xF3, 0xAB});  // rep stosw
+        p.Emit({0xBE}).AddressOf("buf").Emit({0xBF}).AddressOf("copy").MovCx(100).Emit({0xF3, 0xA4});  // rep movsb
+        p.MovEcx(passes).Emit({0x66, 0xBB, 0xB9, 0x79, 0x37, 0x9E});  // mov ebx, 9E3779B9h
+        p.Label("pass").Emit({0x66, 0x6B, 0xC3, 0x45});               // imul eax, ebx, 45h
+        p.Emit({0x66, 0xC1, 0xEB, 0x03, 0x66, 0x31, 0xC3});          // shr ebx, 3 / xor ebx, eax
+        p.Emit({0xD3, 0xE0, 0x01, 0x06}).AddressOf("buf");            // shl ax, cl / add [buf], ax
+        p.Emit({0x9C, 0x5A, 0x0F, 0x92, 0xC4, 0x86, 0xE0});          // pushf / pop dx / setc ah / xchg ah, al
+        p.Emit({0xF7, 0xE2, 0x11, 0x16}).AddressOf("copy");           // mul dx / adc [copy], dx
+        p.Emit({0x67, 0xE2, 0xDF});                                   // loopd pass
+        p.Emit({0xA0}).AddressOf("buf").Emit({0xB4, 0x4C}).Int(0x21);  // exit with the sum's low byte
+        p.Label("buf");
+        for (int i = 0; i < 256; ++i) p.Emit({0});
+        p.Label("copy");
+        for (int i = 0; i < 256; ++i) p.Emit({0});
+    });
+}
+
+TEST(SmallCpu, GivesTheFiguresOfTheEmulator) {
+    const struct {
+        const char* What;
+        Program Code;
+        const char* Script;
+    } cases[] = {
+        {"a key status polled until a key comes", Counting([](Program& p) {
+             p.Label("loop").Int21(0x0B00).Emit({0x3C, 0x00, 0x74, 0xF7});  // cmp al,0 / je loop
+             p.Int21(0x0700);
+         }),
+         "wait:5000 'x'"},
+        {"the tick handler's count polled", Counting([](Program& p) {
+             p.Emit({0x83, 0x3E}).AddressOf("count").Emit({0x64, 0x72, 0xF9});  // cmp word [count],100 / jb
+         }),
+         ""},
+        {"a checksum between ticks", Checksum(400'000), ""},
+        {"the sensor's answer sampled", [] {
+             Program p;
+             p.SampleSensorAnswer([](Program& q) { q.MovCx(23).Emit({0xF4, 0xE2, 0xFD}); }, 8'800);
+             return p;
+         }(),
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const Outcome emulator = RunIt(c.Code, c.Script, true, false);
+        const Outcome small = RunIt(c.Code, c.Script, true, true);
+        EXPECT_GT(small.SmallCpuBlocks, 0u);
+        ExpectSameFigures(small.Report, emulator.Report);
     }
 }
 
