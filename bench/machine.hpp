@@ -26,6 +26,11 @@
 // writes made, its instructions, time and DOS calls counted), so a wait
 // costs the ticks' handlers and a pass whenever something it reads changed.
 //
+// The small CPU: plain blocks (moves, arithmetic, jumps, calls, string
+// moves, ports, int n) run on the bench's own interpreter (FastCpu), which
+// calls the same hooks; Unicorn runs from the first block it cannot. Every
+// figure is as with every block in Unicorn (PCSIM_EMULATOR_ONLY).
+//
 // Stalls (--stall): a slice ends at the next stall's start as at a tick;
 // there the clock jumps by the stall's length with no instruction run, and
 // the timer edges in it raise IRQ 0 after it (see bench/stalls.hpp).
@@ -105,7 +110,7 @@ struct MachineSettings {
     bool KeyIrq = false;  // --key-irq: keys reach the BIOS through IRQ 1 and its INT 9 handler
     TypistSettings Typing;  // --key-every: the Space bar pressed whatever the program does
     bool KeepIdlePasses = true;  // an idle loop's pass done without running it where it would do the same (the tests compare)
-    bool FastBlocks = true;  // after an idle jump, plain blocks run on the bench's own small CPU (the tests compare)
+    bool FastBlocks = true;  // plain blocks run on the bench's own small CPU (the tests compare)
     std::string Pc;       // --pc: the profile's name, "" without one
 };
 
@@ -365,8 +370,7 @@ private:
     uint32_t DeliveredSp_ = 0;
     bool DeliveredTick_ = false;
 
-    // After an idle jump the tick's handler, and the pass of the loop it
-    // comes back to, run on the small CPU while their blocks are plain
+    // Each slice runs on the small CPU as far as its blocks are plain
     // (machine_fast.cpp). It calls the same hooks as the emulator; they
     // read and write the registers through FastView() while it runs.
     struct FastBus final : FastCpu::Bus {

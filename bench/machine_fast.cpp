@@ -7,10 +7,9 @@ using namespace Parts;
 // A slice on the small CPU, from 'cpu': block by block, each announced to
 // HookBlock as the emulator announces it, for as long as the blocks are
 // ones the emulator has run before and the small CPU knows all their
-// instructions. Gives true when the slice stopped there (Stop_ says why);
-// false when the emulator goes on from 'cpu', at the start of a block or
-// (a store it refused, an operand outside the megabyte) at the instruction
-// that could not be done, with the instructions before it counted.
+// instructions. Gives true when the slice stopped there (Stop_ says why:
+// a hook stopped it, or an access beyond the megabyte ended the run);
+// false when the emulator goes on from 'cpu', at the start of a block.
 bool Machine::RunFast(Cpu& cpu, bool tracking) {
     // The hooks do for the CPU whose part this plays what they do for it.
     Uc_ = tracking ? Tracker_ : Main_;
@@ -45,13 +44,6 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
         }
         if (Stop_ != Stop::None) {
             stopped = true;
-            break;
-        }
-        if (ran.Done < block->Insns.size()) {
-            // The emulator takes over inside the block: what ran of it counts.
-            Instructions_ = BlockStart_ + ran.Done;
-            Running_ = nullptr;
-            CurrentLinear_ = Linear(regs.S[1], regs.Eip);
             break;
         }
     }
