@@ -12,7 +12,7 @@ enum Op : uint8_t {
     TestRmR, TestAccImm, TestRmImm,
     IncReg, DecReg, IncDecRm,  // IncDecRm: Sub 0 inc, 1 dec
     PushReg, PopReg, PushSeg, PopSeg, PushImm, PushRm, PushAll, PopAll, Pushf, Popf,
-    Jcc, JmpRel, CallRel, JmpRm, CallRm, CallFarRm, JmpFarRm, JmpFar, CallFar, Ret, RetFar, Iret,
+    Jcc, JmpRel, CallRel, JmpRm, CallRm, CallFarRm, JmpFarRm, JmpFar, CallFar, Ret, Iret,
     MovRmR, MovRRm, MovRmSeg, MovSegRm, Lea, MovAccMoffs, MovMoffsAcc, MovRegImm, MovRmImm,
     MovZx, MovSx, Setcc, Xchg,
     Shift, ImulImm, ImulRRm, NotRm, NegRm, MulRm, Cbw, Cwd,  // Shift: Sub 4 shl, 5 shr, 7 sar; Imm the count, Imm2 set for CL
@@ -364,6 +364,7 @@ bool FastCpu::Decode(uint32_t linear, Insn& in) const {
         if (in.Sub == 6) in.Sub = 4;  // the undocumented form: shl
         in.Imm = op < 0xC2 ? byte() : 1;
         in.Imm2 = op >= 0xD2;  // the count in CL
+        if (in.Imm2 && in.Mem) ok = false;
     } else if (op == 0x69 || op == 0x6B) {
         in.Op = ImulImm; modrm(); in.Imm = op == 0x69 ? imm(opsize) : simm8();
     } else if (op == 0x98 || op == 0x99) {
@@ -396,14 +397,12 @@ bool FastCpu::Decode(uint32_t linear, Insn& in) const {
         in.Op = MovRegImm; in.Reg = op & 7; in.Size = uint8_t(op < 0xB8 ? 1 : opsize); in.Imm = imm(in.Size);
     } else if (op == 0xC3) {
         in.Op = Ret;
-    } else if (op == 0xCB) {
-        in.Op = RetFar;
     } else if (op == 0xEA || op == 0x9A) {
         in.Op = op == 0xEA ? JmpFar : CallFar; in.Imm = imm(opsize); in.Imm2 = uint16_t(imm(2));
     } else if (op == 0xC6 || op == 0xC7) {
         in.Op = MovRmImm; in.Size = uint8_t(accSize(op)); modrm(); ok = in.Reg == 0; in.Imm = imm(in.Size);
     } else if (op == 0xCF) {
-        in.Op = Iret;
+        in.Op = Iret; ok = opsize == 2;
     } else if (op == 0xCD) {
         in.Op = IntN; in.Imm = byte();
     } else if (op == 0xE4 || op == 0xE5 || op == 0xE6 || op == 0xE7) {
@@ -606,21 +605,14 @@ FastCpu::Ran FastCpu::Run(const Block& block, Regs& cpu, Bus& bus) const {
             cpu.Eip = in.Imm;
             break;
         case Ret: x.Jump(x.Pop(size), size); break;
-        case RetFar: {
-            const uint32_t ip = x.Pop(size);
-            cpu.S[1] = uint16_t(x.Pop(size));
-            cpu.Eip = ip & Mask(size);
-            break;
-        }
-        case Iret: {
-            const uint32_t ip = x.Pop(size);
-            const uint16_t cs = uint16_t(x.Pop(size));
-            const uint32_t flags = x.Pop(size);
-            cpu.Eip = ip & Mask(size);
+
+        case Iret: {  // 16 bits only
+            const uint32_t ip = x.Pop(2);
+            const uint16_t cs = uint16_t(x.Pop(2));
+            const uint32_t flags = x.Pop(2);
+            cpu.Eip = ip;
             cpu.S[1] = cs;
-            // A 32-bit iret loads RF too.
-            cpu.Flags = LoadFlags(cpu.Flags, flags, size);
-            if (size == 4) cpu.Flags = (cpu.Flags & ~0x10000u) | (flags & 0x10000u);
+            cpu.Flags = LoadFlags(cpu.Flags, flags, 2);
             break;
         }
         case Shift: {
@@ -686,9 +678,16 @@ FastCpu::Ran FastCpu::Run(const Block& block, Regs& cpu, Bus& bus) const {
             break;
         }
         case Xchg: {
-            const uint32_t a = x.GetRm(in, size), b = x.GetReg(in.Reg, size);
-            x.SetReg(in.Reg, size, a);
-            x.SetRm(in, size, b);
+            // The address before the register changes: it may be part of it.
+            const uint32_t b = x.GetReg(in.Reg, size);
+            if (in.Mem) {
+                const uint32_t ea = x.Ea(in);
+                x.SetReg(in.Reg, size, x.Load(ea, size));
+                x.Put(ea, size, b);
+            } else {
+                x.SetReg(in.Reg, size, x.GetReg(in.Rm, size));
+                x.SetReg(in.Rm, size, b);
+            }
             break;
         }
         case MovRmR: x.SetRm(in, size, x.GetReg(in.Reg, size)); break;

@@ -1,25 +1,31 @@
-// A second, small CPU for plain real-mode code: the bench runs the blocks of
-// an interrupt handler and of a waiting loop on it instead of entering the
-// emulator for them. A timer tick at 200 Hz is some forty instructions; the
-// emulator's start, stop and hooks cost more than the instructions
-// themselves, so after an idle jump the tick runs here.
+// A second, small CPU for plain real-mode code: the bench runs blocks on it
+// instead of entering the emulator for them. A timer tick at 200 Hz is some
+// forty instructions; the emulator's start, stop and hooks cost more than
+// the instructions themselves.
 //
 // It takes the blocks as the emulator cut them (their address and size
 // come from the emulator's block hook), decodes each once, and runs a block
 // only when every instruction in it is one it knows: moves, pushes and
 // pops (of registers, segments, flags and all eight), the arithmetic and
-// logic group with its flags, inc, dec, test, xchg, lea, movzx, movsx, setcc,
-// near and far calls, returns and jumps, iret, cli, sti, cld, std, port
-// in and out, and int n, which the caller serves as the emulator's
-// interrupt hook does. Anything else (hlt, string operations, shifts, the FPU, a
-// memory operand outside the megabyte) hands the block back to the
-// emulator. Stores go through the bus before they land, as the emulator's
-// write hook sees them; an access beyond the megabyte goes to the bus
-// instead, and the instruction ends there.
+// logic group, inc, dec, neg, not, test, xchg, lea, movzx, movsx, setcc,
+// cbw, cwd, shl, shr and sar, imul and mul, string moves, stores and loads
+// with and without rep, loop and jcxz, near and far calls and jumps, near
+// returns, iret, cli, sti, cld, std, port in and out, and int n, which the
+// caller serves as the emulator's interrupt hook does. Anything else (hlt,
+// div, the FPU, a 32-bit iret, a far return) hands the block back to the
+// emulator, and so does a shift of a memory operand by CL: the emulator's
+// flags for that one are not the CPU's while a hook on writes is set, and
+// the bench has one. Stores go through the bus before they land, as the emulator's write
+// hook sees them; an access beyond the megabyte goes to the bus instead,
+// and the instruction ends there.
 //
 // Flags are the emulator's: arithmetic sets OF, SF, ZF, AF, PF and CF; the
-// logic operations clear CF, OF and AF; inc and dec keep CF; pushf and
-// iret, popf move the low 16 bits but for bits 1 (always set), 3, 5 and 15.
+// logic operations clear CF, OF and AF; inc and dec keep CF; shifts take CF
+// from the last bit out and OF from the top bits before and after the last
+// step, and leave AF clear; products set CF and OF when the high part
+// counts; pushf and iret, popf move the low 16 bits but for bits 1 (always
+// set), 3, 5 and 15. RF is never set here (no 32-bit iret): a slice that
+// starts with it set runs in the emulator, which clears it as it goes.
 #pragma once
 
 #include <stdint.h>

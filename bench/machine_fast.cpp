@@ -11,6 +11,8 @@ using namespace Parts;
 // a hook stopped it, or an access beyond the megabyte ended the run);
 // false when the emulator goes on from 'cpu', at the start of a block.
 bool Machine::RunFast(Cpu& cpu, bool tracking) {
+    constexpr uint32_t ResumeFlag = 0x10000;
+    if (cpu.Eflags & ResumeFlag) return false;
     // The hooks do for the CPU whose part this plays what they do for it.
     Uc_ = tracking ? Tracker_ : Main_;
     FastCpu& fast = FastOf(Uc_);
