@@ -367,7 +367,7 @@ void Machine::Finish(int code, RunEnding ending) {
 
 void Machine::RemoveTranslations(uc_struct* uc) {
     uc_ctl_remove_cache(uc, 0, MemoryBytes);
-    FastOf(uc).Forget();
+    Fast_.Forget();
 }
 
 // A slice on the emulator from 'cpu''s place (its registers written):

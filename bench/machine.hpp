@@ -391,11 +391,11 @@ private:
     static const int UnmappedRead, UnmappedWrite;  // Unicorn's kinds of access
     int RunEmulator(const Cpu& cpu, bool tracking);
     void ReadStack(uint16_t& ss, uint32_t& esp);
-    // The blocks as each emulator CPU cut them (its translations differ:
-    // the tracking CPU's hook on reads ends some blocks sooner), so that a
-    // slice run here for one of them has the blocks it would have had.
-    FastCpu FastMain_{Pc.Mem}, FastTracker_{Pc.Mem};
-    FastCpu& FastOf(uc_struct* uc) { return uc == Tracker_ ? FastTracker_ : FastMain_; }
+    // The blocks as the emulator CPUs cut them: the longest at an address
+    // (the tracking CPU's hook on reads ends a few sooner). One table for
+    // both, so that a pass run to be kept has the blocks of the same pass
+    // run at the next tick.
+    FastCpu Fast_{Pc.Mem};
     std::array<uint8_t, 256> CodePages_{};  // per 4 KiB page: a block has started there (for Memory::CodePages)
     void RemoveTranslations(uc_struct* uc);
     FastBus FastBus_{*this};

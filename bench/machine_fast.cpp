@@ -15,7 +15,7 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
     if (cpu.Eflags & ResumeFlag) return false;
     // The hooks do for the CPU whose part this plays what they do for it.
     Uc_ = tracking ? Tracker_ : Main_;
-    FastCpu& fast = FastOf(Uc_);
+    FastCpu& fast = Fast_;
     FastCpu::Regs regs = FastCpu::Of(cpu);
     FastRegs_ = &regs;
     const uint32_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);

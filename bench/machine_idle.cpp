@@ -39,7 +39,7 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
         CodePages_[(address >> 12) & 0xFF] = 1;
         CodePages_[((address + size - 1) >> 12) & 0xFF] = 1;
         ActiveStores().SeeCode(address, size);
-        if (Settings.FastBlocks) FastOf(Uc_).Learn(uint32_t(address), size);
+        if (Settings.FastBlocks) Fast_.Learn(uint32_t(address), size);
     }
     if (Ticks_.AtReturn(address)) TickReturned();
     if (address == KeepPoint_ && Keeping_ == Keeping::Waiting) StartRecording();
