@@ -144,10 +144,9 @@ bool Machine::JumpToNextEvent() {
 // loop is idle as a look would have found it. Otherwise the pass runs, and
 // is kept anew at the next tick.
 void Machine::ReadRegisters(IdleDetector::Registers& registers) {
-    if (FastRegs_) {
-        const Cpu* c = &FastView();
-        registers = {c->Eax, c->Ebx, c->Ecx, c->Edx, c->Esi, c->Edi, c->Ebp, c->Esp,
-                     c->Eip, c->Eflags, c->Cs, c->Ds, c->Es, c->Ss, c->Fs, c->Gs};
+    if (const FastCpu::Regs* r = FastRegs_) {
+        registers = {r->R[0], r->R[3], r->R[1], r->R[2], r->R[6], r->R[7], r->R[5], r->R[4],
+                     r->Eip,  r->Flags, r->S[1], r->S[3], r->S[0], r->S[2], r->S[4], r->S[5]};
     } else {
         void* pointers[16];
         for (int i = 0; i < 16; ++i) pointers[i] = &registers[size_t(i)];
