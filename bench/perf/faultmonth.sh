@@ -16,7 +16,7 @@
 # time) and its verdicts; ends with exit code 1 when a check failed.
 # KEEP=DIR keeps the run's files in DIR (the schedule in faults.txt, the
 # lines shown in shown.txt, the disks, the report, the final screen).
-# Usage: bench/perf/faultmonth.sh [DAYS]   (PROGRAM=FILE runs another build; about 70 host s a day)
+# Usage: bench/perf/faultmonth.sh [DAYS]   (PROGRAM=FILE runs another build; about 30 host s a day)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tools/install-packages perf  # /usr/bin/time measures the resident memory

@@ -9,7 +9,7 @@
 # CR LF), the failed readings, and the gaps between consecutive stamps (goal:
 # every gap 60 s, or 61 s where a reading took the pause into the next
 # second; a longer gap is a lost line).
-# Usage: bench/perf/longlog.sh [HOURS]   (about 2 host minutes for 24 h, 15 for a week)
+# Usage: bench/perf/longlog.sh [HOURS]   (about half a host minute for 24 h, 4 for a week)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tools/install-packages perf  # /usr/bin/time measures the resident memory
