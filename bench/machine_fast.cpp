@@ -66,9 +66,9 @@ void Machine::FastStore(uint32_t linear, int size, uint32_t value) {
 }
 
 void Machine::ReadStack(uint16_t& ss, uint32_t& esp) {
-    if (FastRegs_) {
-        ss = FastView().Ss;
-        esp = FastView().Esp;
+    if (FastRegs_) {  // asked at a block's start, where the slice's registers are current
+        ss = FastRegs_->S[2];
+        esp = FastRegs_->R[4];
         return;
     }
     uc_reg_read(Uc_, UC_X86_REG_SS, &ss);

@@ -144,7 +144,7 @@ bool Machine::JumpToNextEvent() {
 // loop is idle as a look would have found it. Otherwise the pass runs, and
 // is kept anew at the next tick.
 void Machine::ReadRegisters(IdleDetector::Registers& registers) {
-    if (const FastCpu::Regs* r = FastRegs_) {
+    if (const FastCpu::Regs* r = FastRegs_) {  // asked at a block's start: they are current
         registers = {r->R[0], r->R[3], r->R[1], r->R[2], r->R[6], r->R[7], r->R[5], r->R[4],
                      r->Eip,  r->Flags, r->S[1], r->S[3], r->S[0], r->S[2], r->S[4], r->S[5]};
     } else {
