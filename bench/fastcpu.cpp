@@ -19,7 +19,7 @@ enum Op : uint8_t {
     Movs, Stos, Lods, Loop, Jcxz,  // Movs, Stos, Lods: Reg 1 with a rep prefix
     Cli, Sti, Cld, Std, Nop,
     InImm, InDx, OutImm, OutDx,
-    IntN,  // a software interrupt: the bus does what the emulator's interrupt hook does
+    IntN,  // a software interrupt: the caller serves it as the emulator's interrupt hook does
 };
 
 enum Alu : uint8_t { Add, Or, Adc, Sbb, And, Sub, Xor, Cmp };
@@ -168,7 +168,7 @@ struct Exec {
         int Size;
         uint32_t Value;
     };
-    Store Pending[10];  // NOLINT: filled as the instruction stores
+    Store Pending[10];  // filled as the instruction stores (pusha: 8)
     int Stores = 0;
     bool Bad = false;  // an operand outside the megabyte
 
