@@ -59,7 +59,7 @@ Machine::Machine(const MachineSettings& settings)
     }
     Pc.Ports = settings.Ports;
     Pc.KeyIrq = settings.KeyIrq;
-    AddEventSources();
+    DefineEventSources();
     if (settings.Keys) Script.emplace(*settings.Keys);
     Trace_ = std::getenv("PCSIM_TRACE") != nullptr;
     // PCSIM_EMULATOR_ONLY: every block in the emulator, none on the small

@@ -294,7 +294,7 @@ private:
     // timer: the stalls, the typist, the time limit, the front end's pacing
     // and the key script (machine_time.cpp).
     std::array<EventFunctions, 5> Events_;
-    void AddEventSources();
+    void DefineEventSources();
     void ScheduleEventSources();
 
     IdleDetector Idle_{Pc.Mem};  // the loop check of idle skipping
@@ -423,7 +423,6 @@ private:
 public:
     void HookRead(uint64_t address, int size);
     uint64_t FastBlocks() const { return FastBlocks_; }
-    uint64_t EmulatorBlocks() const { return EmulatorBlocks_; }
 
 private:
     StorePath Stores_;

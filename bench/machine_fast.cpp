@@ -15,7 +15,6 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
     if (cpu.Eflags & ResumeFlag) return false;
     // The hooks do for the CPU whose part this plays what they do for it.
     Uc_ = tracking ? Tracker_ : Main_;
-    FastCpu& fast = Fast_;
     FastCpu::Regs regs = FastCpu::Of(cpu);
     FastRegs_ = &regs;
     const uint32_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
@@ -23,7 +22,7 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
     const FastCpu::Block* block = nullptr;
     for (;;) {
         const uint32_t at = Linear(regs.S[1], regs.Eip);
-        block = fast.BlockAfter(block, at, CodeStores_ + Pc.Mem.CodeChanges);
+        block = Fast_.BlockAfter(block, at, CodeStores_ + Pc.Mem.CodeChanges);
         if (!block) break;
         FastStale_ = true;
         FastBlock_ = block;
@@ -37,7 +36,7 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
         ++FastBlocks_;
         // The reads matter only to a pass being kept.
         FastBus_.WantsLoads = Keeping_ == Keeping::Recording;
-        const FastCpu::Ran ran = fast.Run(*block, regs, FastBus_);
+        const FastCpu::Ran ran = Fast_.Run(*block, regs, FastBus_);
         FastStale_ = true;
         if (ran.Interrupt >= 0) {
             // The hook takes the registers from the view and leaves them there.

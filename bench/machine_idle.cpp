@@ -75,7 +75,7 @@ Machine::Stop Machine::CheckBlock(uint64_t address) {
     if (Instructions_ >= StopAt_) return Stop::Deadline;
     if (WatchInterruptFlag_) {
         uint32_t flags = 0;
-        if (FastRegs_) flags = FastView().Eflags;
+        if (FastRegs_) flags = FastRegs_->Flags;
         else uc_reg_read(Uc_, UC_X86_REG_EFLAGS, &flags);
         if (flags & Cpu::InterruptFlag) return Stop::Deadline;
     }

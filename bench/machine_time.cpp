@@ -14,7 +14,7 @@ using namespace Parts;
 // limit at the latest, and cannot end a wait, but a jump stops at its
 // start. Waiting, a key-script wait ends one (a wait that is over counts
 // only once the program has asked for a key again).
-void Machine::AddEventSources() {
+void Machine::DefineEventSources() {
     EventFunctions& stalls = Events_[0];
     stalls.Next = [this](bool) { return Stalls_.NextStart(); };
     stalls.Take = [this](Picoseconds now) {

@@ -48,12 +48,6 @@ public:
     }
     void Sweep();  // clears the flag on every written page without code
     bool Follows() const { return Cpu_ != nullptr; }  // the library has the functions
-    // Whether code has run on the page of 'address' (always, where the
-    // library lacks the functions and the pages are not followed).
-    bool HoldsCode(uint64_t address) const {
-        const uint64_t page = address >> PageBits;
-        return !Cpu_ || page >= Pages || Code_[page];
-    }
 
     static constexpr uint32_t PageBits = 12;
     static constexpr uint32_t Pages = 0x100000 >> PageBits;
