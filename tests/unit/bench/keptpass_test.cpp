@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bench_programs.hpp"
 
@@ -65,13 +66,18 @@ void ExpectSameFigures(const RunReport& a, const RunReport& b) {
     EXPECT_EQ(a.HighReads.LargestMax, b.HighReads.LargestMax);
 }
 
-TEST(KeptPass, GivesTheFiguresOfEveryPassRun) {
-    const struct {
-        const char* What;
-        Program Code;
-        const char* Script;
-        bool Kept;
-    } cases[] = {
+// Idle loops as programs wait: a key status polled (its pass is kept), the
+// tick handler's count polled and DOS's clock polled (their passes are not:
+// what they read changes at every tick).
+struct IdleLoop {
+    const char* What;
+    Program Code;
+    const char* Script;
+    bool Kept;
+};
+
+std::vector<IdleLoop> IdleLoops() {
+    return {
         {"a key status polled until a key comes", Counting([](Program& p) {
              p.Label("loop").Int21(0x0B00).Emit({0x3C, 0x00, 0x74, 0xF7});  // cmp al,0 / je loop
              p.Int21(0x0700);
@@ -87,7 +93,10 @@ TEST(KeptPass, GivesTheFiguresOfEveryPassRun) {
          }),
          "", false},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(KeptPass, GivesTheFiguresOfEveryPassRun) {
+    for (const IdleLoop& c : IdleLoops()) {
         SCOPED_TRACE(c.What);
         const Outcome all = RunIt(c.Code, c.Script, false);
         const Outcome kept = RunIt(c.Code, c.Script, true);
@@ -121,28 +130,11 @@ Program Checksum(uint32_t passes) {
 }
 
 TEST(SmallCpu, GivesTheFiguresOfTheEmulator) {
-    const struct {
-        const char* What;
-        Program Code;
-        const char* Script;
-    } cases[] = {
-        {"a key status polled until a key comes", Counting([](Program& p) {
-             p.Label("loop").Int21(0x0B00).Emit({0x3C, 0x00, 0x74, 0xF7});  // cmp al,0 / je loop
-             p.Int21(0x0700);
-         }),
-         "wait:5000 'x'"},
-        {"the tick handler's count polled", Counting([](Program& p) {
-             p.Emit({0x83, 0x3E}).AddressOf("count").Emit({0x64, 0x72, 0xF9});  // cmp word [count],100 / jb
-         }),
-         ""},
-        {"a checksum between ticks", Checksum(400'000), ""},
-        {"the sensor's answer sampled", [] {
-             Program p;
-             p.SampleSensorAnswer([](Program& q) { q.MovCx(23).Emit({0xF4, 0xE2, 0xFD}); }, 8'800);
-             return p;
-         }(),
-         ""},
-    };
+    std::vector<IdleLoop> cases = IdleLoops();
+    cases.push_back({"a checksum between ticks", Checksum(400'000), "", false});
+    Program sampling;
+    sampling.SampleSensorAnswer([](Program& q) { q.MovCx(23).Emit({0xF4, 0xE2, 0xFD}); }, 8'800);
+    cases.push_back({"the sensor's answer sampled", sampling, "", false});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         const Outcome emulator = RunIt(c.Code, c.Script, true, false);
