@@ -56,6 +56,8 @@ public:
     // are compared with the first candidate before it is taken anew.
     static constexpr uint32_t UnknownPassPassings = 8;
 
+    struct State;  // what the looks depend on (below)
+
     explicit IdleDetector(Memory& memory) : Mem_(memory) {}
     IdleDetector(const IdleDetector&) = delete;
     IdleDetector& operator=(const IdleDetector&) = delete;
@@ -80,6 +82,42 @@ public:
         if (QuietBlocks_ + 1 >= LookInterval_) return false;
         ++QuietBlocks_;
         return true;
+    }
+    // How many blocks from now on pass quietly one after another, as
+    // PassQuietly would count them, when none is at one of 'addresses' (a
+    // loop's blocks: none may be the point a resumed look waits for).
+    uint32_t QuietBlocksAhead(const uint32_t* addresses, int count) const {
+        if (Effects_ != SeenEffects_) return 0;
+        if (Resume_ != Resume::None) {
+            for (int i = 0; i < count; ++i) {
+                if (addresses[i] == ResumeAddress_) return 0;
+            }
+            return ResumeBlocksLeft_ > 1 ? ResumeBlocksLeft_ - 1 : 0;
+        }
+        return LookInterval_ > QuietBlocks_ + 1 ? LookInterval_ - QuietBlocks_ - 1 : 0;
+    }
+    // Whether a loop's pass of 'blocks' blocks, which found the detector in
+    // 'before' and changed nothing the loop reads, leaves it so that every
+    // pass after it does the same: past the interval by so much that each
+    // candidate is given up at the next block that is not its own, so that
+    // no look can find the loop idle, and back where the pass found it but
+    // for the count of blocks.
+    bool RepeatsEachPass(const State& before, uint32_t blocks) const {
+        if (before.Resuming != Resume::None || before.QuietBlocks <= 2 * before.LookInterval + 64) return false;
+        State now = Save();
+        if (now.QuietBlocks != before.QuietBlocks + blocks) return false;
+        now.QuietBlocks = before.QuietBlocks;
+        return now == before;
+    }
+    // 'blocks' blocks passed, as PassQuietly, or in a pass that
+    // RepeatsEachPass, LookDue counts each.
+    void PassedQuietly(uint32_t blocks) {
+        if (Resume_ != Resume::None) {
+            ResumeBlocksLeft_ -= blocks;
+            BlocksRun_ += blocks;
+        } else {
+            QuietBlocks_ += blocks;
+        }
     }
     // The block at 'address' did not pass quietly: whether to read the
     // registers and Look. A change starts the count again.

@@ -65,6 +65,7 @@ Machine::Machine(const MachineSettings& settings)
     // PCSIM_EMULATOR_ONLY: every block in the emulator, none on the small
     // CPU (to compare: every figure is the same).
     if (std::getenv("PCSIM_EMULATOR_ONLY")) Settings.FastBlocks = false;
+    if (std::getenv("PCSIM_NO_REPEATS")) Settings.RepeatPasses = false;
     Pc.TheDos.IdleAtKeyboard = [this] { return IdleAtKeyboard(); };
 
     // The CPU, and a second one on the same memory that runs only the
@@ -522,7 +523,11 @@ int Machine::Run() {
         if (!Ended_ && StopSignal && *StopSignal != 0) Finish(128 + *StopSignal, RunEnding::Signal);
     }
     if (Stdout_) std::fflush(Stdout_);
-    if (std::getenv("PCSIM_BLOCKS")) std::fprintf(stderr, "blocks: %llu small CPU, %llu emulator, %llu instructions\n", (unsigned long long)FastBlocks_, (unsigned long long)EmulatorBlocks_, (unsigned long long)Instructions_);
+    if (std::getenv("PCSIM_BLOCKS")) {
+        std::fprintf(stderr, "blocks: %llu small CPU (%llu passes repeated), %llu emulator, %llu instructions\n",
+                     (unsigned long long)FastBlocks_, (unsigned long long)RepeatedPasses_,
+                     (unsigned long long)EmulatorBlocks_, (unsigned long long)Instructions_);
+    }
     return ExitCode_;
 }
 

@@ -111,6 +111,7 @@ struct MachineSettings {
     TypistSettings Typing;  // --key-every: the Space bar pressed whatever the program does
     bool KeepIdlePasses = true;  // an idle loop's pass done without running it where it would do the same (the tests compare)
     bool FastBlocks = true;  // plain blocks run on the bench's own small CPU (the tests compare)
+    bool RepeatPasses = true;  // a loop's passes on it that repeat exactly are counted, not run (the tests compare)
     std::string Pc;       // --pc: the profile's name, "" without one
 };
 
@@ -202,6 +203,7 @@ public:
     Picoseconds Now() const { return Instructions_ * InstructionPs_ + ExtraPs_; }
     uint64_t Instructions() const { return Instructions_; }
     uint64_t KeptPasses() const { return KeptPasses_; }  // idle passes done without running them
+    uint64_t RepeatedPasses() const { return RepeatedPasses_; }  // a loop's passes on the small CPU counted, not run
 
     std::function<void()> OnSnap;  // the key script's snap
     FrontEnd* Front = nullptr;
@@ -377,11 +379,18 @@ private:
         explicit FastBus(Machine& machine) : M(machine) {}
         void Store(uint32_t linear, int size, uint32_t value) override { M.FastStore(linear, size, value); }
         void Unmapped(bool write, uint32_t linear, int size) override {
+            ++M.FastMarks_;
             M.HookUnmapped(write ? UnmappedWrite : UnmappedRead, linear, size);
         }
         void Load(uint32_t linear, int size) override { M.HookRead(linear, size); }
-        uint32_t In(uint16_t port, int size) override { return M.HookIn(port, size); }
-        void Out(uint16_t port, int size, uint32_t value) override { M.HookOut(port, size, value); }
+        uint32_t In(uint16_t port, int size) override {
+            ++M.FastMarks_;
+            return M.HookIn(port, size);
+        }
+        void Out(uint16_t port, int size, uint32_t value) override {
+            ++M.FastMarks_;
+            M.HookOut(port, size, value);
+        }
         bool Stopped() override { return M.Stop_ != Stop::None; }
         Machine& M;
     };
@@ -414,6 +423,30 @@ private:
         return FastView_;
     }
     uint64_t FastBlocks_ = 0;  // blocks run on the small CPU
+    // A loop's pass on the small CPU that came back to its first block with
+    // the registers it had there, having stored nothing that changed memory
+    // and reached nothing outside the CPU (no port, no int n, no hook but
+    // the idle check's): every pass after it is the same, so the passes
+    // until a hook would do something else are counted without running
+    // them (machine_fast.cpp).
+    struct Repeat {
+        static constexpr int MostBlocks = 8;
+        const FastCpu::Block* Blocks[MostBlocks] = {};  // the pass so far, from its first block
+        int Count = 0;
+        FastCpu::Regs Regs{};     // at its first block
+        uint64_t Marks = 0;       // FastMarks_ there
+        uint64_t CodeWrites = 0;  // writes into code there
+        IdleDetector::State Idle;  // the idle check there, when the pass before was the same (IdleKnown)
+        bool IdleKnown = false;
+    };
+    Repeat Repeat_;
+    // Counts what a repeated pass must not have had: a store that changed
+    // memory, a port access, an int n, a block whose hook did more than
+    // count it and look at it for the idle check.
+    uint64_t FastMarks_ = 0;
+    uint64_t RepeatedPasses_ = 0;
+    void WatchRepeat(const FastCpu::Block* block, const FastCpu::Regs& regs, uint64_t codeWrites);
+    void RepeatPasses();
     uint64_t EmulatorBlocks_ = 0;  // blocks run on the emulator
     // The emulator's registers are Held_ exactly: nothing ran on it since
     // they were written.

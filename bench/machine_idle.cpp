@@ -41,9 +41,16 @@ void Machine::HookBlock(uint64_t address, uint32_t size) {
         ActiveStores().SeeCode(address, size);
         if (Settings.FastBlocks) Fast_.Learn(uint32_t(address), size);
     }
-    if (Ticks_.AtReturn(address)) TickReturned();
-    if (address == KeepPoint_ && Keeping_ == Keeping::Waiting) StartRecording();
+    if (Ticks_.AtReturn(address)) {
+        ++FastMarks_;
+        TickReturned();
+    }
+    if (address == KeepPoint_ && Keeping_ == Keeping::Waiting) {
+        ++FastMarks_;
+        StartRecording();
+    }
     if (KeptArmed_ && address == Kept_.Point) {
+        ++FastMarks_;
         KeptArmed_ = false;
         if (DoKeptPass()) return;
         Kept_.Valid = false;  // the pass runs, and is kept anew at the next tick

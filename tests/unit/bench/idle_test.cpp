@@ -256,4 +256,79 @@ TEST(IdleDetector, AProgramThatLeftTheLoopIsLookedAtAsUsual) {
     EXPECT_LE(blocks, 4 * int(IdleDetector::QuietBlocksBeforeLook) + 64);
 }
 
+// A loop's passes counted at once as the small CPU's repeated passes count
+// them leave the detector as running them block by block does: while the
+// blocks pass quietly (before a look is due, or resuming at a point the
+// loop does not pass), and while each pass takes and gives up the
+// candidates a stale one left behind, as the pass before did.
+TEST(IdleDetector, PassesCountedAtOnceLeaveItAsPassesRun) {
+    const std::vector<Block> loop = LoopBlocks(4);
+    uint32_t addresses[4];
+    for (size_t i = 0; i < 4; ++i) addresses[i] = uint32_t(loop[i].Address);
+    std::vector<Block> busy;  // code that changes its registers: the looks there double their interval
+    for (uint32_t b = 0; b < 600; ++b) {
+        Registers counting = Start;
+        counting[1] = b;
+        busy.push_back({0x20000 + 16 * (b % 2), counting});
+    }
+    const struct {
+        const char* What;
+        std::function<void(IdleDetector&)> Before;
+        bool Counts;  // some passes are counted at once
+    } cases[] = {
+        {"looks at their interval", [&](IdleDetector& i) { RunBlocks(i, {loop[0]}); }, true},
+        {"looks at their interval, a block later", [&](IdleDetector& i) { RunBlocks(i, {loop[0], loop[1]}); }, true},
+        {"looks at their interval, two blocks later",
+         [&](IdleDetector& i) { RunBlocks(i, {loop[0], loop[1], loop[2]}); }, true},
+        {"looks at their interval, three blocks later", [&](IdleDetector& i) { RunBlocks(i, loop); }, true},
+        {"a candidate left behind, not yet given up",
+         [&](IdleDetector& i) {
+             RunBlocks(i, busy);
+             for (int pass = 0; pass < 150; ++pass) ASSERT_EQ(RunBlocks(i, loop), -1);
+         },
+         false},
+        {"a candidate left behind, given up a block after each new one",
+         [&](IdleDetector& i) {
+             RunBlocks(i, busy);
+             for (int pass = 0; pass < 400; ++pass) ASSERT_EQ(RunBlocks(i, loop), -1);
+         },
+         true},
+        {"resuming at a point the loop does not pass",
+         [&](IdleDetector& i) {
+             FindIdle(i, loop);
+             i.Jumped(5ms);
+             i.Interrupted(0xF0400);
+             i.NoteEffect();
+             RunBlocks(i, {loop[0]});
+         },
+         true},
+        {"resuming at a point in the loop", [&](IdleDetector& i) { FindIdle(i, loop), JumpAndTick(i, loop, 2); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Memory stepMemory, countMemory;
+        IdleDetector stepped(stepMemory), counted(countMemory);
+        c.Before(stepped);
+        c.Before(counted);
+        const IdleDetector::State before = counted.Save();
+        ASSERT_EQ(RunBlocks(stepped, loop), -1);
+        ASSERT_EQ(RunBlocks(counted, loop), -1);
+        uint32_t passes = counted.QuietBlocksAhead(addresses, 4) / 4;
+        if (passes == 0 && counted.RepeatsEachPass(before, 4)) passes = 300;
+        EXPECT_EQ(passes > 0, c.Counts);
+        counted.PassedQuietly(4 * passes);
+        for (uint32_t pass = 0; pass < passes; ++pass) ASSERT_EQ(RunBlocks(stepped, loop), -1) << pass;
+        EXPECT_TRUE(stepped.Save() == counted.Save());
+        // And on from there alike, block by block.
+        for (int pass = 0; pass < 20; ++pass) ASSERT_EQ(RunBlocks(stepped, loop), RunBlocks(counted, loop)) << pass;
+        EXPECT_TRUE(stepped.Save() == counted.Save());
+    }
+    // An effect the detector has not yet seen: the next block is looked at.
+    Memory memory;
+    IdleDetector idle(memory);
+    RunBlocks(idle, loop);
+    idle.NoteEffect();
+    EXPECT_EQ(idle.QuietBlocksAhead(addresses, 4), 0u);
+}
+
 }  // namespace

@@ -38,16 +38,18 @@ struct Outcome {
     RunReport Report;
     uint64_t Kept;
     uint64_t SmallCpuBlocks;
+    uint64_t Repeated;
 };
 
-Outcome RunIt(const Program& program, const char* script, bool keep, bool fast = true) {
+Outcome RunIt(const Program& program, const char* script, bool keep, bool fast = true, bool repeat = true) {
     MachineSettings settings = BenchTest::TestSettings(30);
     settings.KeepIdlePasses = keep;
     settings.FastBlocks = fast;
+    settings.RepeatPasses = repeat;
     auto machine = BenchTest::Loaded(program, script, settings);
     machine->Run();
     EXPECT_EQ(machine->FaultMessage(), "");
-    return {machine->Report(), machine->KeptPasses(), machine->FastBlocks()};
+    return {machine->Report(), machine->KeptPasses(), machine->FastBlocks(), machine->RepeatedPasses()};
 }
 
 void ExpectSameFigures(const RunReport& a, const RunReport& b) {
@@ -141,6 +143,46 @@ TEST(SmallCpu, GivesTheFiguresOfTheEmulator) {
         const Outcome small = RunIt(c.Code, c.Script, true, true);
         EXPECT_GT(small.SmallCpuBlocks, 0u);
         ExpectSameFigures(small.Report, emulator.Report);
+    }
+}
+
+// After each tick, busy code whose registers change at every pass (the
+// idle check looks less and less often, and its last candidate is left
+// behind in it), then a wait for the next tick in a loop of four blocks
+// that polls the tick handler's count through a call, as a compiled wait
+// for a stopwatch does; 30 times.
+Program BusyThenWait() {
+    return Counting([](Program& p) {
+        p.Label("outer").MovEcx(300).Emit({0x66, 0xBB, 0xB9, 0x79, 0x37, 0x9E});  // mov ebx, 9E3779B9h
+        p.Emit({0x66, 0x6B, 0xC3, 0x45, 0xEB, 0x00});                            // imul eax, ebx, 45h / jmp $+2
+        p.Emit({0x66, 0xC1, 0xEB, 0x03, 0x66, 0x31, 0xC3, 0x67, 0xE2, 0xF0});    // shr ebx, 3 / xor ebx, eax / loopd
+        p.Emit({0xA1}).AddressOf("count").Emit({0x40, 0xA3}).AddressOf("start");  // mov ax, [count] / inc ax / mov [start], ax
+        p.Emit({0xEB, 0x0C});                                                    // jmp wait
+        p.Emit({0x8B, 0x16}).AddressOf("count").Emit({0xEB, 0x00});              // check: mov dx, [count] / jmp $+2
+        p.Emit({0x39, 0xC2, 0x0F, 0x93, 0xC0, 0xC3});                            // cmp dx, ax / setae al / ret
+        p.Emit({0xA1}).AddressOf("start").Emit({0xE8, 0xEE, 0xFF});              // wait: mov ax, [start] / call check
+        p.Emit({0x84, 0xC0, 0x74, 0xF6});                                        // test al, al / je wait
+        p.Emit({0x83, 0x3E}).AddressOf("count").Emit({0x1E, 0x72, 0xBE});        // cmp word [count], 30 / jb outer
+    });
+}
+
+TEST(RepeatedPasses, GiveTheFiguresOfEveryPassRun) {
+    struct Case {
+        const char* What;
+        Program Code;
+        bool Repeats;  // passes are counted, not run
+    };
+    std::vector<Case> cases;
+    for (IdleLoop& c : IdleLoops()) cases.push_back({c.What, c.Code, false});
+    cases.push_back({"a wait polled through a call after busy code", BusyThenWait(), true});
+    cases.push_back({"a checksum between ticks", Checksum(400'000), false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const Outcome run = RunIt(c.Code, "", true, true, false);
+        const Outcome counted = RunIt(c.Code, "", true, true, true);
+        EXPECT_EQ(run.Repeated, 0u);
+        EXPECT_EQ(counted.Repeated > 1000, c.Repeats) << counted.Repeated;
+        ExpectSameFigures(counted.Report, run.Report);
     }
 }
 
