@@ -152,8 +152,17 @@ void Machine::FastStore(uint32_t linear, int size, uint32_t value) {
         std::memcpy(&held, bytes, 4);
     }
     const uint32_t mask = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
-    if (held != (value & mask)) ++FastMarks_;
-    if (SeeStore(linear, size, int64_t(value))) uc_ctl_remove_cache(Uc_, linear, linear + uint32_t(size));
+    const bool same = held == (value & mask);
+    if (!same) ++FastMarks_;
+    const uint32_t end = linear + uint32_t(size) - 1;
+    if (HoldsCode(linear) || HoldsCode(end) || Keeping_ == Keeping::Recording) {
+        if (SeeStore(linear, size, int64_t(value))) uc_ctl_remove_cache(Uc_, linear, end + 1);
+        return;
+    }
+    // Most stores: on a page of data, with no pass being kept. A store of
+    // what is there already is nothing to the idle check.
+    ActiveStores().SeeStore(linear);
+    if (!same) Idle_.SeeStore(linear, size, int64_t(value));
 }
 
 void Machine::ReadStack(uint16_t& ss, uint32_t& esp) {
