@@ -56,7 +56,7 @@ public:
     // are compared with the first candidate before it is taken anew.
     static constexpr uint32_t UnknownPassPassings = 8;
 
-    struct State;  // what the looks depend on (below)
+    struct State;  // what the looks depend on (below, with Save and Restore)
 
     explicit IdleDetector(Memory& memory) : Mem_(memory) {}
     IdleDetector(const IdleDetector&) = delete;
@@ -180,6 +180,23 @@ public:
         for (int i = known; i < size; ++i) memory.Note(at + uint32_t(i));
     }
 
+    // Whether the 'size' bytes at 'bytes' hold 'bits' already (1, 2 or 4
+    // bytes; another size: no).
+    static bool HoldsAlready(const uint8_t* bytes, int size, uint64_t bits) {
+        uint32_t held = bytes[0];
+        if (size == 2) {
+            uint16_t word;
+            __builtin_memcpy(&word, bytes, 2);
+            held = word;
+        } else if (size == 4) {
+            __builtin_memcpy(&held, bytes, 4);
+        } else if (size != 1) {
+            return false;
+        }
+        const uint32_t mask = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
+        return held == (uint32_t(bits) & mask);
+    }
+
     // Time jumped: the program has to run a pass before the check may find
     // it idle again; after a loop was found idle, resuming at the point it
     // was found. 'skipped', when more than none, counts as a skip.
@@ -188,10 +205,10 @@ public:
     // resuming, the point that the handler comes back to.
     void Interrupted(uint64_t address);
 
-    // What the looks depend on, so that a pass kept (Machine::KeptPass)
-    // is done only from the state it was kept from, and leaves the state
-    // its run left: the looks then come where they would have come.
-    struct State;
+    // What the looks depend on (State), so that a pass kept
+    // (Machine::KeptPass) is done only from the state it was kept from, and
+    // leaves the state its run left: the looks then come where they would
+    // have come.
     State Save() const;
     void Restore(const State& state);
 
@@ -224,23 +241,6 @@ public:
     };
 
 private:
-
-    static bool HoldsAlready(const uint8_t* bytes, int size, uint64_t bits) {
-        switch (size) {
-        case 1: return bytes[0] == uint8_t(bits);
-        case 2: {
-            uint16_t held;
-            __builtin_memcpy(&held, bytes, 2);
-            return held == uint16_t(bits);
-        }
-        case 4: {
-            uint32_t held;
-            __builtin_memcpy(&held, bytes, 4);
-            return held == uint32_t(bits);
-        }
-        default: return false;
-        }
-    }
 
     // The registers and memory are the candidate's: every byte written
     // since has its old value again.

@@ -79,7 +79,7 @@ Machine::Machine(const MachineSettings& settings)
         uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBlock), this, 1, 0);
         // After OnBlock, which may stop the run before the block: only the
         // block at the handler's first instruction, and only when it runs.
-        const uint64_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
+        const uint64_t biosTimer = BiosTimerEntry();
         uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBiosTimer), this, biosTimer, biosTimer);
         uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0);
         uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN);

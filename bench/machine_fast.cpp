@@ -20,7 +20,7 @@ bool Machine::RunFast(Cpu& cpu, bool tracking) {
     Uc_ = tracking ? Tracker_ : Main_;
     FastCpu::Regs regs = FastCpu::Of(cpu);
     FastRegs_ = &regs;
-    const uint32_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
+    const uint32_t biosTimer = BiosTimerEntry();
     bool stopped = false;
     const FastCpu::Block* block = nullptr;
     const bool repeats = Settings.RepeatPasses && !tracking;
@@ -82,9 +82,6 @@ void Machine::WatchRepeat(const FastCpu::Block* block, const FastCpu::Regs& regs
             r.Count = 1;
             return;
         }
-    } else if (r.Count > 0 && r.Count < Repeat::MostBlocks) {
-        r.Blocks[r.Count++] = block;
-        return;
     }
     r.Blocks[0] = block;
     r.Count = 1;
@@ -105,7 +102,7 @@ void Machine::RepeatPasses() {
     if (Stop_ != Stop::None || WatchInterruptFlag_ || Keeping_ == Keeping::Recording || RunningRewritten_) return;
     const FastCpu::Block* last = r.Blocks[r.Count - 1];
     if (!Running_ || Running_ != last->Counted) return;
-    const uint32_t biosTimer = Linear(Bios::CodeSegment, Bios::TimerHandlerOffset);
+    const uint32_t biosTimer = BiosTimerEntry();
     uint32_t addresses[Repeat::MostBlocks];
     uint64_t pass = 0;
     for (int i = 0; i < r.Count; ++i) {
@@ -142,17 +139,7 @@ const int Machine::UnmappedWrite = UC_MEM_WRITE_UNMAPPED;
 // code throws away the translations it overlaps, as the emulator does when
 // it makes the store itself.
 void Machine::FastStore(uint32_t linear, int size, uint32_t value) {
-    const uint8_t* bytes = Pc.Mem.Bytes.data() + linear;
-    uint32_t held = bytes[0];
-    if (size == 2) {
-        uint16_t word;
-        std::memcpy(&word, bytes, 2);
-        held = word;
-    } else if (size == 4) {
-        std::memcpy(&held, bytes, 4);
-    }
-    const uint32_t mask = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
-    const bool same = held == (value & mask);
+    const bool same = IdleDetector::HoldsAlready(Pc.Mem.Bytes.data() + linear, size, value);
     if (!same) ++FastMarks_;
     const uint32_t end = linear + uint32_t(size) - 1;
     if (HoldsCode(linear) || HoldsCode(end) || Keeping_ == Keeping::Recording) {

@@ -20,4 +20,8 @@ inline constexpr int RegisterIds[16] = {
     UC_X86_REG_ES,  UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS,
 };
 
+// Where the BIOS's timer handler starts: the block there is a tick the
+// BIOS takes (the program chains to it).
+inline uint32_t BiosTimerEntry() { return Linear(Bios::CodeSegment, Bios::TimerHandlerOffset); }
+
 }  // namespace Bench::Parts
